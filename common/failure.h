@@ -1,0 +1,26 @@
+// The one way a run ends early: a message for standard output and an exit
+// status. Throwing unwinds the stack, so every open file is flushed and closed
+// (and an unfinished temporary file removed) before the message is printed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct Failure {
+  int status;
+  std::string message;
+};
+
+// Ends the run with `message` on standard output and exit status `status`.
+[[noreturn]] void Fatal(int status, std::string message);
+
+// printf-style formatting into a string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes `text` to standard output exactly as it stands.
+void Print(const std::string& text);
+
+// Runs a tool's body; returns 0 when it completes, otherwise prints the
+// failure's message and returns its status. Standard output is flushed in
+// both cases.
+int RunTool(const std::function<void()>& body);

@@ -1,0 +1,104 @@
+#include "level_arguments.h"
+
+#include "failure.h"
+
+namespace {
+
+const int kNumberCeiling = 32767;
+const size_t kNameLength = 8;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number behind a range's '-': blanks and tabs, then one optional sign.
+int read_second_number(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int value = read_level_number(text.substr(i));
+  return negative ? -value : value;
+}
+
+bool is_level_number(int n) { return n >= 1 && n <= 99; }
+
+}  // namespace
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string upper_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+int read_level_number(std::string_view text) {
+  int value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) break;
+    value = value * 10 + (c - '0');
+    if (value > kNumberCeiling) value = kNumberCeiling;
+  }
+  return value;
+}
+
+LevelArgument classify_level_argument(std::string_view argument) {
+  LevelArgument result;
+  if (argument.empty() || !is_digit(argument[0])) {
+    result.kind = LevelArgument::Kind::name;
+    result.name = std::string(argument.substr(0, kNameLength));
+    return result;
+  }
+  int first = read_level_number(argument);
+  int last = first;
+  size_t dash = argument.find('-');
+  if (dash != std::string_view::npos) {
+    last = read_second_number(argument.substr(dash + 1));
+    if (first >= last) return result;
+  }
+  if (!is_level_number(first) || !is_level_number(last)) return result;
+  result.kind = LevelArgument::Kind::numbers;
+  result.first = first;
+  result.last = last;
+  return result;
+}
+
+CommandLine read_command_line(const std::vector<std::string>& arguments, const LevelListRules& rules) {
+  CommandLine line;
+  size_t next = 0;
+  if (!arguments.empty() && !arguments[0].empty() && is_ascii_letter(arguments[0][0])) {
+    line.file_named = true;
+    line.file_path = arguments[0];
+    if (line.file_path.find('.') == std::string::npos) line.file_path += rules.extension;
+    line.file_path = upper_case(line.file_path);
+    next = 1;
+  }
+  line.level_arguments_given = next < arguments.size();
+  for (; next < arguments.size(); ++next) {
+    LevelArgument argument = classify_level_argument(arguments[next]);
+    switch (argument.kind) {
+      case LevelArgument::Kind::numbers:
+        for (int k = argument.first; k <= argument.last; ++k) {
+          line.level_list.push_back(Format(rules.number_format, k));
+          line.decade_flags[static_cast<size_t>((k - 1) / 10)] = true;
+        }
+        break;
+      case LevelArgument::Kind::name:
+        line.level_list.push_back(rules.upper_case_names ? upper_case(argument.name) : argument.name);
+        break;
+      case LevelArgument::Kind::rejected:
+        break;
+    }
+  }
+  return line;
+}

@@ -1,0 +1,204 @@
+// The platform seam for POSIX systems.
+#include "platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+const int kErrorNoSuchFile = ENOENT;
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+int File::release() {
+  int handle = handle_;
+  handle_ = -1;
+  return handle;
+}
+
+namespace {
+
+bool equal_ignoring_case(const std::string& a, const char* b) {
+  size_t length = std::strlen(b);
+  if (a.size() != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` whose name equals `name` ignoring case; the
+// smallest such name when several do, so that the choice is stable.
+std::string find_entry_ignoring_case(const std::string& directory, const std::string& name) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return name;
+  std::string found;
+  while (struct dirent* entry = ::readdir(listing)) {
+    if (equal_ignoring_case(name, entry->d_name) && (found.empty() || found > entry->d_name)) {
+      found = entry->d_name;
+    }
+  }
+  ::closedir(listing);
+  return found.empty() ? name : found;
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes a directory's entries durable after a rename; a file system that
+// cannot sync directories keeps what it has.
+void sync_directory(const std::string& directory) {
+  int handle = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  ::fsync(handle);
+  ::close(handle);
+}
+
+}  // namespace
+
+std::string resolve_path(const std::string& path) {
+  std::string resolved;
+  size_t start = 0;
+  if (!path.empty() && path[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    size_t end = slash == std::string::npos ? path.size() : slash;
+    std::string component = path.substr(start, end - start);
+    std::string directory = resolved;
+    if (!directory.empty() && directory.back() == '/' && directory.size() > 1) directory.pop_back();
+    std::string candidate = resolved + component;
+    if (!component.empty() && component != "." && component != ".." && !exists(candidate)) {
+      candidate = resolved + find_entry_ignoring_case(directory, component);
+    }
+    resolved = candidate;
+    if (slash == std::string::npos) break;
+    resolved += '/';
+    start = slash + 1;
+  }
+  return resolved;
+}
+
+File open_for_reading(const std::string& path, int& error) {
+  int handle = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) {
+    error = errno;
+    return File();
+  }
+  struct stat info;
+  if (::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(handle);
+    error = EISDIR;
+    return File();
+  }
+  return File(handle);
+}
+
+File create_for_writing(const std::string& path, int& error) {
+  int handle = ::open(resolve_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (handle < 0) {
+    error = errno;
+    return File();
+  }
+  return File(handle);
+}
+
+long read_some(File& file, char* buffer, size_t size, int& error) {
+  for (;;) {
+    ssize_t count = ::read(file.handle(), buffer, size);
+    if (count >= 0) return static_cast<long>(count);
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+bool write_all(File& file, const char* data, size_t size, int& error) {
+  while (size > 0) {
+    ssize_t count = ::write(file.handle(), data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    data += count;
+    size -= static_cast<size_t>(count);
+  }
+  return true;
+}
+
+bool sync_to_disk(File& file, int& error) {
+  if (::fsync(file.handle()) != 0) {
+    error = errno;
+    return false;
+  }
+  return true;
+}
+
+bool close_file(File& file, int& error) {
+  if (!file.is_open()) return true;
+  if (::close(file.release()) != 0) {
+    error = errno;
+    return false;
+  }
+  return true;
+}
+
+bool replace_file(const std::string& from, const std::string& to, int& error) {
+  std::string source = resolve_path(from);
+  std::string target = resolve_path(to);
+  struct stat info;
+  if (::stat(target.c_str(), &info) == 0) ::chmod(source.c_str(), info.st_mode & 07777);
+  if (::rename(source.c_str(), target.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  sync_directory(directory_of(target));
+  return true;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  if (::stat(resolve_path(a).c_str(), &first) != 0 || ::stat(resolve_path(b).c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void remove_file(const std::string& path) {
+  ::unlink(resolve_path(path).c_str());
+}
+
+}  // namespace platform

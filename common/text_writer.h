@@ -1,0 +1,36 @@
+// Writing DOS text files: every newline goes to disk as CR LF. Writes are
+// collected and handed to the system in large blocks; the first failure is
+// kept and reported by finish().
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform.h"
+
+class TextWriter {
+ public:
+  explicit TextWriter(platform::File file);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void write(std::string_view text);
+
+  // Writes out what is collected, pushes it to the disk when `sync` is set,
+  // and closes the file. Returns false with the system's error number in
+  // `error` when any of it, or any earlier write, failed.
+  bool finish(bool sync, int& error);
+
+  // Writes out what is collected, keeping the file open; false once any
+  // write has failed.
+  bool flush();
+
+  int error() const { return error_; }
+
+ private:
+  platform::File file_;
+  std::string buffer_;
+  bool failed_ = false;
+  int error_ = 0;
+};

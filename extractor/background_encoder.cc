@@ -1,0 +1,67 @@
+#include "background_encoder.h"
+
+#include "failure.h"
+
+namespace {
+
+const int kBlockRows = 11;
+const int kBlockColumns = 30;
+const int kNamesPerLine = 6;
+
+uint64_t object_key(const std::array<uint8_t, 4>& tiles, uint8_t attribute) {
+  return static_cast<uint64_t>(tiles[0]) | static_cast<uint64_t>(tiles[1]) << 8 |
+         static_cast<uint64_t>(tiles[2]) << 16 | static_cast<uint64_t>(tiles[3]) << 24 |
+         static_cast<uint64_t>(attribute) << 32;
+}
+
+}  // namespace
+
+ObjectLookup::ObjectLookup(const std::vector<ObjectRecord>& object_table) : object_table_(object_table) {
+  for (size_t i = 0; i < object_table.size(); ++i) {
+    first_index_.emplace(object_key(object_table[i].tiles, object_table[i].attribute), i);
+  }
+}
+
+const ObjectRecord* ObjectLookup::find(const std::array<uint8_t, 4>& tiles, uint8_t attribute) const {
+  auto found = first_index_.find(object_key(tiles, attribute));
+  return found == first_index_.end() ? nullptr : &object_table_[found->second];
+}
+
+// Block (r, c) stands at position (r + 1, c + 1) of the attribute grid of
+// 2x2 groups; each byte holds its group's four values from bit 0 upwards:
+// upper-left, upper-right, lower-left, lower-right.
+uint8_t block_attribute(const BackgroundRecord& background, int r, int c) {
+  int p = r + 1;
+  int q = c + 1;
+  int index = (p / 2) * 16 + (q / 2);
+  int shift = (p % 2) * 4 + (q % 2) * 2;
+  return static_cast<uint8_t>((background.attribute_table[static_cast<size_t>(index)] >> shift) & 3);
+}
+
+std::string encode_block(const BackgroundRecord& background, const ObjectLookup& objects, int r, int c) {
+  auto tile = [&background](int row, int column) {
+    return background.tile_grid[static_cast<size_t>(kGridColumns * row + column)];
+  };
+  std::array<uint8_t, 4> tiles = {tile(2 * r, 2 * c), tile(2 * r, 2 * c + 1), tile(2 * r + 1, 2 * c),
+                                  tile(2 * r + 1, 2 * c + 1)};
+  const ObjectRecord* object = objects.find(tiles, block_attribute(background, r, c));
+  return object == nullptr ? "EMPTY" : object->name;
+}
+
+std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects) {
+  std::string block = ";-----START OF BACKGROUND DATA (inserted by PRANDO).\n";
+  for (int r = 0; r < kBlockRows; ++r) {
+    block += Format("\t\t;Row %d\n", r + 1);
+    for (int c = 0; c < kBlockColumns; ++c) {
+      std::string name = encode_block(background, objects, r, c);
+      if (c % kNamesPerLine == 0) block += "\t\t.db\t";
+      if (c % kNamesPerLine == kNamesPerLine - 1) {
+        block += name + "\n";
+      } else {
+        block += Format("%-8s,", name.c_str());
+      }
+    }
+  }
+  block += ";-----END OF BACKGROUND.\n";
+  return block;
+}

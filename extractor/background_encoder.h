@@ -1,0 +1,32 @@
+// Turning a loaded background into its background block: 11 rows of 30
+// object names, each naming the object whose four tiles and palette value
+// equal one 2x2 block of the background, or EMPTY.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "export_tables.h"
+
+// The objects of one export, found by tiles and palette value; where several
+// objects are alike the one loaded first is found.
+class ObjectLookup {
+ public:
+  explicit ObjectLookup(const std::vector<ObjectRecord>& object_table);
+  // The first object with these tiles and attribute, or nullptr.
+  const ObjectRecord* find(const std::array<uint8_t, 4>& tiles, uint8_t attribute) const;
+
+ private:
+  const std::vector<ObjectRecord>& object_table_;
+  std::unordered_map<uint64_t, size_t> first_index_;
+};
+
+// The palette value (0 to 3) of block (r, c).
+uint8_t block_attribute(const BackgroundRecord& background, int r, int c);
+
+// The name of block (r, c): the first matching object's, or "EMPTY".
+std::string encode_block(const BackgroundRecord& background, const ObjectLookup& objects, int r, int c);
+
+// The 68-line background block, with "\n" line ends.
+std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects);

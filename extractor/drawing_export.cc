@@ -1,0 +1,206 @@
+#include "drawing_export.h"
+
+#include <optional>
+#include <string_view>
+
+#include "failure.h"
+#include "hex_field.h"
+#include "level_arguments.h"
+#include "text_reader.h"
+
+namespace {
+
+const size_t kPieceLimit = 119;
+const size_t kNameLength = 8;
+
+bool begins_with(std::string_view piece, std::string_view marker) {
+  return piece.substr(0, marker.size()) == marker;
+}
+
+bool is_lower_case_letter(char c) { return c >= 'a' && c <= 'z'; }
+
+// Entry k of a data line: "H'" at column 4 + 5k, its number from 6 + 5k.
+bool has_entry(std::string_view piece, size_t k) {
+  size_t column = 4 + 5 * k;
+  return column + 1 < piece.size() && piece[column] == 'H' && piece[column + 1] == '\'';
+}
+
+uint8_t entry_value(std::string_view piece, size_t k) {
+  return static_cast<uint8_t>(hex_field(piece, 6 + 5 * k));
+}
+
+// The first 8 characters of a header, cut before the first ':' among them.
+std::string header_name(std::string_view piece) {
+  std::string_view name = piece.substr(0, kNameLength);
+  return std::string(name.substr(0, name.find(':')));
+}
+
+// A name as a terminated string holds it: up to its first NUL byte.
+std::string up_to_nul(const std::string& name) { return name.substr(0, name.find('\0')); }
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) { return upper_case(a) == upper_case(b); }
+
+class ExportReader {
+ public:
+  explicit ExportReader(RunState& run) : run_(run) {}
+
+  ExportOutcome read() {
+    int error = 0;
+    platform::File file = platform::open_for_reading(run_.export_path, error);
+    if (!file.is_open()) Fatal(2, Format("Error %d opening file %s!\n", error, run_.export_path.c_str()));
+    reader_.emplace(std::move(file));
+    Print(Format("Processing file %s...\n", run_.export_path.c_str()));
+    Print("\nReading background data...\n");
+
+    do {
+      next_piece();
+    } while (!begins_with(piece_, ";*** BACKGROUNDS"));
+
+    read_backgrounds();
+    if (!run_.any_selected) {
+      Print("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
+      reader_->close();
+      return ExportOutcome::nothing_requested;
+    }
+    Print("\n\nReading object data...\n");
+    read_objects();
+    reader_->close();
+    Print("\n\n");
+    return ExportOutcome::loaded;
+  }
+
+ private:
+  // Every piece read counts as a line; a read that returns nothing ends the
+  // run with the read error.
+  void next_piece() {
+    if (reader_->read_piece(piece_, kPieceLimit) != PieceRead::piece) export_read_error();
+    ++run_.line_number;
+  }
+
+  // The next piece of tile, attribute or object data, which must begin ".DB".
+  void next_data_piece() {
+    next_piece();
+    if (!begins_with(piece_, ".DB")) export_read_error();
+  }
+
+  [[noreturn]] void export_read_error() {
+    ++run_.line_number;
+    Fatal(3, Format("\nError reading file %s on line %ld!\n", run_.export_path.c_str(), run_.line_number));
+  }
+
+  bool is_requested(const std::string& name) const {
+    if (!run_.selection_given) return true;
+    for (const std::string& entry : run_.level_list) {
+      if (equal_ignoring_case(up_to_nul(name), entry)) return true;
+    }
+    return false;
+  }
+
+  // A background's level file is NAME.LEV in the current directory: a name
+  // that would put it elsewhere, or that a NUL byte would cut short, is as
+  // invalid as a header with the wrong numbers.
+  static bool is_file_name(const std::string& name) {
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+  }
+
+  void read_backgrounds() {
+    for (;;) {
+      next_piece();
+      if (is_lower_case_letter(piece_[0])) {
+        read_background_header();
+      } else if (begins_with(piece_, ";*** OBJECTS")) {
+        return;
+      }
+    }
+  }
+
+  void read_background_header() {
+    std::string name = header_name(piece_);
+    if (!is_requested(name)) return;
+    run_.any_selected = true;
+    uint16_t first = hex_field(piece_, 16);
+    uint16_t width = hex_field(piece_, 21);
+    int height = static_cast<uint8_t>(hex_field(piece_, 26));
+    if (first != 1 || width != 64 || (height != 30 && height != 26) || !is_file_name(name)) {
+      Fatal(5, Format("Invalid level data (line %ld)!\n", run_.line_number));
+    }
+    BackgroundRecord& record = run_.tables.background_table.emplace_back();
+    record.name = upper_case(name);
+    read_tile_data(record, height);
+    read_attribute_data(record, height);
+    Print(Format("%-10s", record.name.c_str()));
+  }
+
+  // The drawing is 64 tiles wide; columns 2-61 and the 22 rows above the
+  // bottom two are kept. Entries outside that window are counted only.
+  void read_tile_data(BackgroundRecord& record, int height) {
+    int x = -2;
+    int y = 24 - height;
+    for (;;) {
+      next_data_piece();
+      for (size_t k = 0; has_entry(piece_, k); ++k) {
+        if (x >= 0 && x < kGridColumns && y >= 0 && y < kGridRows) {
+          record.tile_grid[static_cast<size_t>(kGridColumns * y + x)] = entry_value(piece_, k);
+        }
+        if (++x > 61) {
+          x = -2;
+          if (++y > 23) return;
+        }
+      }
+    }
+  }
+
+  // For height 30 the first row of 16 areas lies above the kept window.
+  void read_attribute_data(BackgroundRecord& record, int height) {
+    int i = height == 30 ? -16 : 0;
+    for (;;) {
+      next_data_piece();
+      for (size_t k = 0; has_entry(piece_, k); ++k) {
+        if (i >= 0) record.attribute_table[static_cast<size_t>(i)] = entry_value(piece_, k);
+        if (++i >= kAttributeCount) return;
+      }
+    }
+  }
+
+  void read_objects() {
+    for (;;) {
+      next_piece();
+      if (is_lower_case_letter(piece_[0])) {
+        read_object();
+      } else if (begins_with(piece_, ";*** PALETTES")) {
+        return;
+      }
+    }
+  }
+
+  void read_object() {
+    if (hex_field(piece_, 16) != 1 || hex_field(piece_, 21) != 2 || hex_field(piece_, 26) != 2) return;
+    ObjectRecord object;
+    object.name = upper_case(up_to_nul(header_name(piece_)));
+    read_object_line(2);
+    object.tiles[0] = entry_value(piece_, 0);
+    object.tiles[1] = entry_value(piece_, 1);
+    read_object_line(2);
+    object.tiles[2] = entry_value(piece_, 0);
+    object.tiles[3] = entry_value(piece_, 1);
+    read_object_line(1);
+    object.attribute = entry_value(piece_, 0);
+    Print(Format("%-10s", object.name.c_str()));
+    run_.tables.object_table.push_back(std::move(object));
+  }
+
+  void read_object_line(size_t entries) {
+    next_data_piece();
+    for (size_t k = 0; k < entries; ++k) {
+      if (!has_entry(piece_, k)) export_read_error();
+    }
+  }
+
+  RunState& run_;
+  std::optional<TextReader> reader_;
+  std::string piece_;
+};
+
+}  // namespace
+
+ExportOutcome read_drawing_export(RunState& run) { return ExportReader(run).read(); }

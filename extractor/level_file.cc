@@ -1,0 +1,153 @@
+#include "level_file.h"
+
+#include <string_view>
+
+#include "failure.h"
+#include "level_arguments.h"
+#include "text_reader.h"
+#include "text_writer.h"
+
+namespace {
+
+const size_t kPieceLimit = 119;
+const std::string_view kBlockStart = ";-----START OF BACKGROUND DATA";
+const std::string_view kBlockEnd = ";-----END OF BACKGROUND";
+
+// The level settings of a new level file: three difficulty levels.
+const char kDifficultyText[] =
+    "\t\t;Difficulty level 1.\n"
+    "\t\t.drw\t999\t\t;Time to complete.\n"
+    "\t\t.db\t1\t\t;Gem quota.\n"
+    "\t\t.db\t1,3,RIGHT\t;Robot start X,Y & direction.\n"
+    "\t\t.db\t30,13\t\t;Exit square position.\n"
+    "\n"
+    "\t\t;Difficulty level 2.\n"
+    "\t\t.drw\t999\t\t;Time to complete.\n"
+    "\t\t.db\t1\t\t;Gem quota.\n"
+    "\t\t.db\t1,3,RIGHT\t;Robot start X,Y & direction.\n"
+    "\t\t.db\t30,13\t\t;Exit square position.\n"
+    "\n"
+    "\t\t;Difficulty level 3.\n"
+    "\t\t.drw\t999\t\t;Time to complete.\n"
+    "\t\t.db\t1\t\t;Gem quota.\n"
+    "\t\t.db\t1,3,RIGHT\t;Robot start X,Y & direction.\n"
+    "\t\t.db\t30,13\t\t;Exit square position.\n"
+    "\n";
+
+// The lists of a new level file, empty, and its end line.
+const char kListText[] =
+    "\n"
+    ";-----HIDDEN OBJECTS LIST.\n"
+    ";Format:\t.db\t0,0,0\t\t\t;Object #, X, Y.\n"
+    "\n"
+    "\t\t.db\th'ff\t\t\t;End of list marker.\n"
+    "\n"
+    ";-----CREATURE LIST.\n"
+    ";Format:\t.db\t0,0,0,0\t\t\t;Creature #, X, Y, direction.\n"
+    "\n"
+    "\t\t.db\th'ff\t\t\t;End of list marker.\n"
+    "\n"
+    ";-----END OF LEVEL.\n";
+
+bool begins_with(std::string_view piece, std::string_view marker) {
+  return piece.substr(0, marker.size()) == marker;
+}
+
+// Removes the temporary file unless it has taken the level file's place,
+// also when the run ends early.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!kept_) platform::remove_file(path_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+LevelText make_level_template(const std::string& name) {
+  LevelText text;
+  text.level_text = ";-----START OF LEVEL.\n" + lower_case(name) + ":\n" + kDifficultyText;
+  text.split_point = text.level_text.size();
+  text.level_text += kListText;
+  return text;
+}
+
+void read_level_file(TextReader& reader, const std::string& level_path, long& line_number, LevelText& text) {
+  auto level_read_error = [&]() {
+    ++line_number;
+    Fatal(8, Format("\nError reading file %s on line %ld!\n", level_path.c_str(), line_number));
+  };
+  std::string piece;
+  // The text before the block. A file that ends without a start marker line
+  // is refused whether or not its last line has a line end: writing the
+  // block behind a last line without one would glue the marker onto it.
+  for (;;) {
+    if (reader.end_met() || reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error();
+    ++line_number;
+    if (begins_with(piece, kBlockStart)) break;
+    text.level_text += piece;
+  }
+  text.split_point = text.level_text.size();
+  // The old block, dropped up to and including its end marker line.
+  for (;;) {
+    if (reader.end_met() || reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error();
+    ++line_number;
+    if (begins_with(piece, kBlockEnd)) break;
+  }
+  // The text after the block, to the end of the file.
+  while (!reader.end_met()) {
+    PieceRead read = reader.read_piece(piece, kPieceLimit);
+    if (read == PieceRead::failed) level_read_error();
+    if (read == PieceRead::nothing) break;
+    ++line_number;
+    text.level_text += piece;
+  }
+}
+
+void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) {
+  const BackgroundRecord& background = run.tables.background_table[slot];
+  std::string level_path = background.name + ".LEV";
+  std::string temp_path = background.name + ".$$$";
+  run.line_number = 1;
+
+  LevelText text;
+  int error = 0;
+  platform::File file = platform::open_for_reading(level_path, error);
+  if (file.is_open()) {
+    Print(Format("Reading %s...", level_path.c_str()));
+    TextReader reader(std::move(file));
+    read_level_file(reader, level_path, run.line_number, text);
+    reader.close();
+    Print("\b\b\b, writing...");
+  } else if (error == platform::kErrorNoSuchFile) {
+    text = make_level_template(background.name);
+    Print(Format("Creating %s...", level_path.c_str()));
+  } else {
+    // A file that exists but cannot be read keeps its text: it is not
+    // replaced by the template.
+    Fatal(8, Format("Error %d opening file %s!\n", error, level_path.c_str()));
+  }
+
+  platform::File temp_file = platform::create_for_writing(temp_path, error);
+  if (!temp_file.is_open()) Fatal(8, Format("Error %d opening file %s for write!\n", error, temp_path.c_str()));
+  TemporaryFile temporary(temp_path);
+  TextWriter writer(std::move(temp_file));
+  std::string_view surviving = text.level_text;
+  writer.write(surviving.substr(0, text.split_point));
+  writer.write(background_block(background, objects));
+  writer.write(surviving.substr(text.split_point));
+  if (!writer.finish(true, error)) Fatal(8, Format("Error %d writing file %s!\n", error, temp_path.c_str()));
+  if (!platform::replace_file(temp_path, level_path, error)) {
+    Fatal(8, Format("Error %d renaming file %s to %s!\n", error, temp_path.c_str(), level_path.c_str()));
+  }
+  temporary.keep();
+  Print("\b\b\b, done.\n");
+}

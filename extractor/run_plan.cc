@@ -1,0 +1,77 @@
+#include "run_plan.h"
+
+#include "background_encoder.h"
+#include "drawing_export.h"
+#include "export_regeneration.h"
+#include "failure.h"
+#include "level_arguments.h"
+#include "level_file.h"
+
+namespace {
+
+const char kBanner[] = "\nPRANDO 1.30\n\n";
+
+const char kUsage[] =
+    "     This program is designed to read .TXT files output from the FENTALOR\n"
+    "program.  It will parse the file(s) specified and convert any requested\n"
+    "backgrounds in the file into the correct data format, then it will insert\n"
+    "this data into the appropriate .LEV files (leaving the non-background\n"
+    "portions of the .LEV files intact).  The TOSKAREN program may then be\n"
+    "used to concatenate the .LEV files into the LEVELS.INC file that is read\n"
+    "by the VURKAS.ASM file at assembly time.\n"
+    "     Optionally, the names of desired backgrounds may be specified, and\n"
+    "only they will be extracted from the .TXT file (otherwise, all backgrounds\n"
+    "in the file will be extracted).  Also, numbers may be specified and the\n"
+    "program will assume background names of LEVELnn, and will automatically\n"
+    "look for any LEVnn-nn.TXT files needed.\n\n"
+    "Usage:\n"
+    "     prando [<filespec>[.TXT]] [[n|n-n|name] ...]\n\n"
+    "Examples:\n"
+    "     prando 5 13 21-35\n"
+    "     prando vurkas back1 back2\n";
+
+const LevelListRules kPrandoRules = {"level%02d", false, ".TXT"};
+
+[[noreturn]] void print_usage() { Fatal(1, kUsage); }
+
+std::string decade_export_name(int decade) {
+  int first = 10 * decade + 1;
+  int last = decade == 9 ? 99 : 10 * decade + 10;
+  return Format("LEV%02d-%02d.TXT", first, last);
+}
+
+}  // namespace
+
+void process_export(RunState& run) {
+  run.tables = ExportTables();
+  run.line_number = 1;
+  run.any_selected = false;
+  run.export_processed = true;
+  update_export(run.export_path);
+  if (read_drawing_export(run) == ExportOutcome::nothing_requested) return;
+  ObjectLookup objects(run.tables.object_table);
+  for (size_t slot = 0; slot < run.tables.background_table.size(); ++slot) {
+    update_level_file(run, slot, objects);
+  }
+}
+
+void run_prando(const std::vector<std::string>& arguments) {
+  Print(kBanner);
+  if (arguments.empty()) print_usage();
+  CommandLine line = read_command_line(arguments, kPrandoRules);
+  RunState run;
+  run.export_named = line.file_named;
+  run.export_path = line.file_path;
+  run.selection_given = line.level_arguments_given;
+  run.level_list = line.level_list;
+  run.decade_flags = line.decade_flags;
+  if (run.selection_given && run.level_list.empty()) print_usage();
+
+  if (run.export_named) process_export(run);
+  for (int decade = 0; decade < 10; ++decade) {
+    if (!run.decade_flags[static_cast<size_t>(decade)]) continue;
+    run.export_path = decade_export_name(decade);
+    if (run.export_processed) Print("\n\n");
+    process_export(run);
+  }
+}

@@ -1,0 +1,15 @@
+// The spine of the level extraction tool: the command line, the choice of
+// drawing exports and the processing of each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_state.h"
+
+// Runs the tool on the user's arguments (without the program name).
+void run_prando(const std::vector<std::string>& arguments);
+
+// Processes the export named by run.export_path: regeneration, reading, and
+// the level file of every loaded background.
+void process_export(RunState& run);

@@ -1,0 +1,26 @@
+// The state of one run of the level extraction tool, handed by reference to
+// each step that uses it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "export_tables.h"
+
+struct RunState {
+  // Filled from the command line.
+  std::string export_path;  // upper case, always holds a '.'
+  bool export_named = false;
+  bool selection_given = false;  // the level list filters the backgrounds
+  std::vector<std::string> level_list;
+  std::array<bool, 10> decade_flags{};
+
+  // Set by the first export processed and never cleared.
+  bool export_processed = false;
+
+  // Per export; line_number also counts the pieces of each level file.
+  long line_number = 1;
+  bool any_selected = false;
+  ExportTables tables;
+};

@@ -1,0 +1,266 @@
+// Runs the tools on the cases under tests/cases/<tool>/<case>/ and compares
+// what they print, their exit status and the files they leave, byte for byte.
+//
+// A case folder holds:
+//   args    the arguments, one per line (an empty line is an empty argument);
+//           no file means no arguments
+//   in/     the files of the working directory before the run
+//   stdout  the expected standard output
+//   status  the expected exit status (no file means 0)
+//   out/    the expected working directory after the run, every file in it;
+//           no folder means the directory must be left as in/ made it
+//   bin/    optional programs put first on PATH for the run
+//   stamps  optional modification times to set before the run, one file a
+//           line: "PATH SECONDS[.NANOSECONDS]" (seconds since 1970)
+//
+// With GOLDEN_UPDATE=1 in the environment the actual results are written into
+// the case folder instead, for review before they are committed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GoldenCase {
+  std::string tool;
+  fs::path folder;
+};
+
+std::string tool_path(const std::string& tool) {
+  if (tool == "prando") return PRANDO_PATH;
+#ifdef TOSKAREN_PATH
+  if (tool == "toskaren") return TOSKAREN_PATH;
+#endif
+  return "";
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<std::string> read_arguments(const fs::path& folder) {
+  std::vector<std::string> arguments;
+  if (!fs::exists(folder / "args")) return arguments;
+  std::istringstream lines(read_bytes(folder / "args"));
+  std::string line;
+  while (std::getline(lines, line)) arguments.push_back(line);
+  return arguments;
+}
+
+// Every file and folder below `root`, by relative path, with the contents
+// of the files ("/" marks a folder).
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      files[name + "/"] = "";
+    } else {
+      files[name] = read_bytes(entry.path());
+    }
+  }
+  return files;
+}
+
+// Control characters shown as escapes, so that a difference in backspaces,
+// bells or line ends can be seen.
+std::string visible(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      shown += "\\n\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c < 32 || c >= 127) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", c);
+      shown += code;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+// Where two texts first differ, with a few lines around it.
+std::string difference(const std::string& expected, const std::string& actual) {
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  size_t line = 1 + static_cast<size_t>(std::count(expected.begin(), expected.begin() + static_cast<long>(at), '\n'));
+  size_t start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  auto excerpt = [start](const std::string& text) { return visible(text.substr(start, 240)); };
+  std::ostringstream out;
+  out << "first difference at byte " << at << " (line " << line << "); sizes " << expected.size() << " expected, "
+      << actual.size() << " actual\n--- expected from that line:\n"
+      << excerpt(expected) << "\n--- actual from that line:\n"
+      << excerpt(actual) << "\n";
+  return out.str();
+}
+
+void set_stamps(const fs::path& folder, const fs::path& work) {
+  if (!fs::exists(folder / "stamps")) return;
+  std::istringstream lines(read_bytes(folder / "stamps"));
+  std::string name;
+  std::string when;
+  while (lines >> name >> when) {
+    size_t dot = when.find('.');
+    struct timespec times[2];
+    times[0].tv_sec = std::stoll(when.substr(0, dot));
+    times[0].tv_nsec = dot == std::string::npos ? 0 : std::stol(when.substr(dot + 1));
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, (work / name).c_str(), times, 0), 0) << "stamp of " << name;
+  }
+}
+
+struct RunResult {
+  std::string output;
+  int status = -1;
+};
+
+RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments, const fs::path& work,
+                   const std::string& path_prefix) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_ends[1], 1);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    int null_input = open("/dev/null", O_RDONLY);
+    dup2(null_input, 0);
+    if (chdir(work.c_str()) != 0) _exit(126);
+    if (!path_prefix.empty()) {
+      std::string path = path_prefix + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+      setenv("PATH", path.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    std::string name = fs::path(program).filename().string();
+    argv.push_back(name.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  RunResult result;
+  char buffer[65536];
+  ssize_t count;
+  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(count));
+  close(pipe_ends[0]);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return result;
+}
+
+class GoldenTest : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenTest, MatchesExpectedOutputStatusAndFiles) {
+  const GoldenCase& golden = GetParam();
+  std::string program = tool_path(golden.tool);
+  ASSERT_FALSE(program.empty()) << "no tool named " << golden.tool;
+
+  char pattern[] = "/tmp/golden-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  fs::path scratch = pattern;
+  fs::path work = scratch / "work";
+  fs::create_directories(work);
+  if (fs::exists(golden.folder / "in")) fs::copy(golden.folder / "in", work, fs::copy_options::recursive);
+  std::string path_prefix;
+  if (fs::exists(golden.folder / "bin")) {
+    fs::copy(golden.folder / "bin", scratch / "bin", fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(scratch / "bin")) {
+      fs::permissions(entry.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    }
+    path_prefix = (scratch / "bin").string();
+  }
+  set_stamps(golden.folder, work);
+  auto before = snapshot(work);
+
+  RunResult result = run_tool(program, read_arguments(golden.folder), work, path_prefix);
+  auto after = snapshot(work);
+
+  if (getenv("GOLDEN_UPDATE") != nullptr) {
+    write_bytes(golden.folder / "stdout", result.output);
+    if (result.status != 0) {
+      write_bytes(golden.folder / "status", std::to_string(result.status) + "\n");
+    } else {
+      fs::remove(golden.folder / "status");
+    }
+    fs::remove_all(golden.folder / "out");
+    if (after != before) fs::copy(work, golden.folder / "out", fs::copy_options::recursive);
+  } else {
+    std::string expected_output = read_bytes(golden.folder / "stdout");
+    EXPECT_EQ(expected_output, result.output) << "standard output:\n" << difference(expected_output, result.output);
+    int expected_status = 0;
+    if (fs::exists(golden.folder / "status")) expected_status = std::stoi(read_bytes(golden.folder / "status"));
+    EXPECT_EQ(expected_status, result.status) << "exit status";
+    auto expected_files = fs::exists(golden.folder / "out") ? snapshot(golden.folder / "out") : before;
+    for (const auto& [name, bytes] : expected_files) {
+      auto found = after.find(name);
+      if (found == after.end()) {
+        ADD_FAILURE() << "missing file " << name;
+      } else if (found->second != bytes) {
+        ADD_FAILURE() << "file " << name << ":\n" << difference(bytes, found->second);
+      }
+    }
+    for (const auto& [name, bytes] : after) {
+      if (expected_files.count(name) == 0) ADD_FAILURE() << "unexpected file " << name;
+    }
+  }
+  fs::remove_all(scratch);
+}
+
+std::vector<GoldenCase> list_cases() {
+  std::vector<GoldenCase> cases;
+  fs::path root = CASES_DIR;
+  for (const auto& tool : fs::directory_iterator(root)) {
+    if (!tool.is_directory() || tool_path(tool.path().filename().string()).empty()) continue;
+    for (const auto& folder : fs::directory_iterator(tool.path())) {
+      if (folder.is_directory()) cases.push_back({tool.path().filename().string(), folder.path()});
+    }
+  }
+  std::sort(cases.begin(), cases.end(), [](const GoldenCase& a, const GoldenCase& b) { return a.folder < b.folder; });
+  return cases;
+}
+
+std::string case_name(const testing::TestParamInfo<GoldenCase>& info) {
+  std::string name = info.param.tool + "_" + info.param.folder.filename().string();
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, testing::ValuesIn(list_cases()), case_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenTest);
