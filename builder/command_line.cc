@@ -1,0 +1,63 @@
+#include "command_line.h"
+
+#include <cstddef>
+
+#include "failure.h"
+#include "level_arguments.h"
+#include "main_levels_file.h"
+#include "platform.h"
+
+namespace {
+
+const char kBanner[] = "\nTOSKAREN 1.00\n\n";
+
+const char kUsage[] =
+    "     This program is designed to build the main levels file LEVELS.INC\n"
+    "that is included by VURKAS.ASM at assembly time.  The default name of\n"
+    "LEVELS.INC may be changed by specifying the desired name as the first\n"
+    "parameter.  The names of the various level files that are to be concatenated\n"
+    "are specified on the command line.  Numbers may be used to specify file\n"
+    "names of LEVELnn.LEV.  The levels will appear in the game in the same\n"
+    "order that they are specified, and the game will have a total number of\n"
+    "levels equal to the number specified.\n\n"
+    "Usage:\n"
+    "     toskaren [<filespec>[.INC]] n|n-n|name ...\n\n"
+    "Examples:\n"
+    "     toskaren 5 13 21-35\n"
+    "     toskaren level01 back1 7-9 back2\n";
+
+const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
+
+const char kDefaultOutputPath[] = "LEVELS.INC";
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  return upper_case(a) == upper_case(b);
+}
+
+bool names_same_file(const std::string& a, const std::string& b) {
+  return equal_ignoring_case(platform::resolve_path(a), platform::resolve_path(b)) || platform::same_file(a, b);
+}
+
+}  // namespace
+
+void print_banner() { Print(kBanner); }
+
+void print_usage() { Fatal(1, kUsage); }
+
+BuildRequest build_level_list(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) print_usage();
+  CommandLine line = read_command_line(arguments, kToskarenRules);
+  if (!line.level_arguments_given || line.level_list.empty()) print_usage();
+  BuildRequest request;
+  request.output_path = line.file_named ? line.file_path : kDefaultOutputPath;
+  request.level_list = std::move(line.level_list);
+  return request;
+}
+
+void refuse_output_among_level_files(const BuildRequest& request) {
+  for (const std::string& entry : request.level_list) {
+    if (names_same_file(request.output_path, level_path_of(entry))) {
+      Fatal(2, Format("Error: main level file %s is one of the level files!\n", request.output_path.c_str()));
+    }
+  }
+}

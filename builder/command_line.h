@@ -1,0 +1,28 @@
+// The command line of the main levels file builder: an optional name for the
+// main levels file, then the levels to join, in the order of the game.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct BuildRequest {
+  std::string output_path;              // the main levels file, upper case
+  std::vector<std::string> level_list;  // level names, upper case, in order
+};
+
+// Writes the sign-on banner; the first output of every run.
+void print_banner();
+
+// Ends the run with the usage text and exit status 1.
+[[noreturn]] void print_usage();
+
+// Reads the user's arguments (without the program name) into the main
+// levels file name and the level list. Ends the run with the usage text when
+// there is no argument, no level argument, or none of them is accepted.
+BuildRequest build_level_list(const std::vector<std::string>& arguments);
+
+// Opening the main levels file empties it, so it must not be one of the
+// level files it is built from: ends the run with exit status 2 when
+// `output_path` names one of them, by name (ignoring case, as files are
+// found) or as the same file on disk. Opens no file.
+void refuse_output_among_level_files(const BuildRequest& request);

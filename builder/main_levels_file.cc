@@ -1,0 +1,113 @@
+#include "main_levels_file.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "failure.h"
+#include "platform.h"
+#include "text_reader.h"
+#include "text_writer.h"
+
+namespace {
+
+// A longer line of a level file is read as several pieces.
+const size_t kPieceLimit = 249;
+
+const std::string_view kStartOfLevel = ";-----START OF LEVEL";
+const std::string_view kEndOfLevel = ";-----END OF LEVEL";
+
+const size_t kPointersPerLine = 6;
+
+bool begins_with(const std::string& piece, std::string_view marker) {
+  return piece.compare(0, marker.size(), marker) == 0;
+}
+
+// The heading, the level count and the table of pointers to the levels,
+// labelled by position: level01, level02, ... level100 and on.
+void write_heading(TextWriter& main_file, size_t level_count) {
+  main_file.write(";-----MAIN LEVELS FILE (included by VURKAS.ASM).\n\n");
+  main_file.write(Format("\t\t.equ\tLAST_LEV,%zu\t\t;Highest level in game.\n\n", level_count));
+  main_file.write("lev_list:\t;List of pointers to level data.");
+  for (size_t position = 1; position <= level_count; ++position) {
+    if ((position - 1) % kPointersPerLine == 0) {
+      main_file.write(Format("\n\t\t.drw\tlevel%02zu", position));
+    } else {
+      main_file.write(Format(",level%02zu", position));
+    }
+  }
+  main_file.write("\n");
+}
+
+// The line number counts the body pieces of every level file so far; the
+// message names the line after them.
+[[noreturn]] void level_read_error(const std::string& level_path, long& line_number) {
+  ++line_number;
+  Fatal(3, Format("\nError reading file %s on line %ld!\n", level_path.c_str(), line_number));
+}
+
+[[noreturn]] void main_file_write_error(int error, const std::string& output_path) {
+  Fatal(2, Format("\nError %d writing file %s!\n", error, output_path.c_str()));
+}
+
+// Reads line 1 or line 2 of a level file, which must be there.
+void read_head_line(TextReader& reader, std::string& piece, const std::string& level_path, long& line_number) {
+  if (reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error(level_path, line_number);
+}
+
+// Copies the pieces after line 2 up to and including the first that begins
+// with the end line's text; nothing after it is read. A file without an end
+// line is copied to its end.
+void copy_body(TextReader& reader, TextWriter& main_file, const std::string& level_path, long& line_number) {
+  std::string piece;
+  for (;;) {
+    PieceRead read = reader.read_piece(piece, kPieceLimit);
+    if (read == PieceRead::nothing) return;
+    if (read == PieceRead::failed) level_read_error(level_path, line_number);
+    ++line_number;
+    main_file.write(piece);
+    if (begins_with(piece, kEndOfLevel)) return;
+  }
+}
+
+// Joins the level file of `entry` as the level at `position`: its start
+// comment, its new label and its body.
+void append_level(TextWriter& main_file, long& line_number, size_t position, const std::string& entry) {
+  std::string level_path = level_path_of(entry);
+  int error = 0;
+  platform::File file = platform::open_for_reading(level_path, error);
+  if (!file.is_open()) Fatal(3, Format("\nError %d opening file %s!\n", error, level_path.c_str()));
+  Print(Format("%-10s", entry.c_str()));
+  TextReader reader(std::move(file));
+
+  std::string piece;
+  read_head_line(reader, piece, level_path, line_number);
+  if (!begins_with(piece, kStartOfLevel)) Fatal(4, Format("\nFile %s is not a valid level file!\n", level_path.c_str()));
+  main_file.write(Format("\n\n;-----START OF LEVEL (FROM \"%s\").\n", level_path.c_str()));
+  read_head_line(reader, piece, level_path, line_number);  // the file's own label, replaced
+  main_file.write(Format("level%02zu:\n", position));
+  copy_body(reader, main_file, level_path, line_number);
+  reader.close();
+}
+
+}  // namespace
+
+std::string level_path_of(const std::string& entry) { return entry + ".LEV"; }
+
+void write_main_levels_file(const BuildRequest& request) {
+  const std::string& output_path = request.output_path;
+  long line_number = 1;
+  Print(Format("Building main level file %s...\n", output_path.c_str()));
+  int error = 0;
+  platform::File file = platform::create_for_writing(output_path, error);
+  if (!file.is_open()) Fatal(2, Format("Error %d opening file %s!\n", error, output_path.c_str()));
+  TextWriter main_file(std::move(file));
+
+  write_heading(main_file, request.level_list.size());
+  for (size_t k = 0; k < request.level_list.size(); ++k) {
+    append_level(main_file, line_number, k + 1, request.level_list[k]);
+    // A full disk stops the run at the level it struck.
+    if (main_file.error() != 0) main_file_write_error(main_file.error(), output_path);
+  }
+  if (!main_file.finish(false, error)) main_file_write_error(error, output_path);
+  Print("\ndone.\n");
+}

@@ -1,0 +1,17 @@
+// toskaren: joins level files into the main levels file of the game.
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "failure.h"
+#include "main_levels_file.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return RunTool([&arguments]() {
+    print_banner();
+    BuildRequest request = build_level_list(arguments);
+    refuse_output_among_level_files(request);
+    write_main_levels_file(request);
+  });
+}
