@@ -1,0 +1,122 @@
+#include "main_levels_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "failure.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder for one test, removed at its end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = testing::TempDir() + "builder-XXXXXX";
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  }
+  ~ScratchFolder() {
+    if (!path_.empty()) fs::remove_all(path_);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Runs `body` and returns the failure it ends with; status 0 when it ends
+// without one.
+Failure failure_of(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  return Failure{0, ""};
+}
+
+const char kSmallLevel[] = ";-----START OF LEVEL.\r\nlevel05:\r\n\t\t.db\t1\r\n;-----END OF LEVEL.\r\n";
+
+TEST(MainLevelsFile, AFullDiskEndsTheRunWithStatus2NamingTheFile) {
+  ScratchFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  write_file(folder / "LEVEL05.LEV", kSmallLevel);
+  std::string body_line(200, 'x');
+  std::string big_level = ";-----START OF LEVEL.\r\nbig:\r\n";
+  for (int i = 0; i < 500; ++i) big_level += body_line + "\r\n";  // more than one block of the writer
+  write_file(folder / "BIG.LEV", big_level);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> level_list;
+  };
+  const Case cases[] = {
+      // The failure shows only when the file is finished.
+      {"one small level", {folder / "LEVEL05"}},
+      // A failed block stops the run before the next level file is opened,
+      // so the missing file is not what is reported.
+      {"a big level, then a missing one", {folder / "BIG", folder / "MISSING"}},
+  };
+  for (const Case& c : cases) {
+    BuildRequest request{"/dev/full", c.level_list};
+    testing::internal::CaptureStdout();
+    Failure failure = failure_of([&request]() { write_main_levels_file(request); });
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failure.status, 2) << c.what;
+    EXPECT_EQ(failure.message, Format("\nError %d writing file /dev/full!\n", ENOSPC)) << c.what;
+    EXPECT_EQ(console.find("done."), std::string::npos) << c.what;
+  }
+}
+
+TEST(CommandLine, RefusesAnOutputThatIsOneOfTheLevelFiles) {
+  ScratchFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  write_file(folder / "LEVEL03.LEV", kSmallLevel);
+  write_file(folder / "level05.lev", kSmallLevel);
+  write_file(folder / "OTHER.INC", "");
+  ASSERT_EQ(symlink((folder / "level05.lev").c_str(), (folder / "LINK.INC").c_str()), 0);
+  ASSERT_EQ(link((folder / "level05.lev").c_str(), (folder / "HARD.INC").c_str()), 0);
+
+  struct Case {
+    std::string output_path;
+    std::vector<std::string> level_list;
+    bool refused;
+  };
+  const Case cases[] = {
+      {folder / "LEVEL05.LEV", {folder / "LEVEL03", folder / "LEVEL05"}, true},  // found ignoring case
+      {folder / "LINK.INC", {folder / "LEVEL05"}, true},                         // a symbolic link to it
+      {folder / "HARD.INC", {folder / "LEVEL03", folder / "LEVEL05"}, true},     // another name of it
+      {folder / "MISSING.LEV", {folder / "MISSING"}, true},                      // same name, no file yet
+      {folder / "OTHER.INC", {folder / "LEVEL03", folder / "LEVEL05"}, false},
+      {folder / "LEVELS.INC", {folder / "LEVEL05"}, false},
+      {folder / "LEVEL05.LEV", {folder / "LEVEL05.LEV"}, false},  // reads LEVEL05.LEV.LEV
+  };
+  for (const Case& c : cases) {
+    BuildRequest request{c.output_path, c.level_list};
+    Failure failure = failure_of([&request]() { refuse_output_among_level_files(request); });
+    if (c.refused) {
+      EXPECT_EQ(failure.status, 2) << c.output_path;
+      EXPECT_EQ(failure.message, "Error: main level file " + c.output_path + " is one of the level files!\n");
+    } else {
+      EXPECT_EQ(failure.status, 0) << c.output_path;
+    }
+  }
+}
+
+}  // namespace
