@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the tools and runs them on the sample in examples/, in a scratch
+# directory, showing what they print and the files they leave.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build build/gcc -j "$(nproc)" >/dev/null
+bin=$PWD/build/gcc
+
+scratch=$(mktemp -d)
+cp examples/* "$scratch"
+cd "$scratch"
+echo "== in $scratch: $(ls | tr '\n' ' ')"
+echo "== prando 1-3   (LEVEL02.LEV exists and keeps its settings; LEVEL01/03.LEV are created)"
+"$bin/extractor/prando" 1-3
+echo "== files now: $(ls | tr '\n' ' ')"
+echo "== LEVEL02.LEV, its own settings kept, its background block new:"
+tr -d '\r' < LEVEL02.LEV | sed -n '1,8p;21,27p'
+echo "   ..."
+tr -d '\r' < LEVEL02.LEV | tail -n 12
