@@ -20,7 +20,7 @@ std::string file_bytes(const std::string& path) {
 }
 
 TEST(TextWriter, WritesEveryNewlineAsCrLf) {
-  std::string path = testing::TempDir() + "writer.txt";
+  std::string path = testing::TempDir() + "writer-" + std::to_string(::getpid()) + ".txt";
   int error = 0;
   TextWriter writer(platform::create_for_writing(path, error));
   writer.write("a\nb");

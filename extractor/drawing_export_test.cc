@@ -1,5 +1,7 @@
 #include "drawing_export.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -51,7 +53,8 @@ struct Result {
 };
 
 Result read_export(const std::string& text, std::vector<std::string> selection = {}) {
-  std::string path = testing::TempDir() + "EXPORT.TXT";
+  // One file per process: ctest runs tests side by side.
+  std::string path = testing::TempDir() + "EXPORT-" + std::to_string(::getpid()) + ".TXT";
   FILE* file = std::fopen(path.c_str(), "wb");
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);

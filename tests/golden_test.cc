@@ -39,6 +39,9 @@ struct GoldenCase {
   fs::path folder;
 };
 
+// Names a case by its folder in test reports.
+void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.folder.string(); }
+
 std::string tool_path(const std::string& tool) {
   if (tool == "prando") return PRANDO_PATH;
 #ifdef TOSKAREN_PATH
