@@ -3,12 +3,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+extern char** environ;
 
 namespace platform {
 
@@ -73,6 +78,27 @@ std::string directory_of(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Starts `name` through PATH the way the shell's own search does; the
+// child's process id, or -1 when no such program could be started.
+pid_t start_from_search_path(const std::string& name, std::vector<char*>& argv) {
+  pid_t child = -1;
+  if (::posix_spawnp(&child, name.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return child;
+}
+
+void wait_for(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 // Makes a directory's entries durable after a rename; a file system that
@@ -199,6 +225,32 @@ bool same_file(const std::string& a, const std::string& b) {
 
 void remove_file(const std::string& path) {
   ::unlink(resolve_path(path).c_str());
+}
+
+FileStamp read_file_stamp(const std::string& path) {
+  int error = 0;
+  File file = open_for_reading(path, error);
+  if (!file.is_open()) return FileStamp();
+  struct stat info;
+  if (::fstat(file.handle(), &info) != 0) return FileStamp();
+  FileStamp stamp;
+  stamp.known = true;
+  stamp.seconds = static_cast<long long>(info.st_mtim.tv_sec);
+  stamp.nanoseconds = static_cast<long>(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
+bool run_program(const std::string& name, const std::vector<std::string>& arguments) {
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t child = start_from_search_path(name, argv);
+  if (child < 0 && lower_case(name) != name) child = start_from_search_path(lower_case(name), argv);
+  if (child < 0) return false;
+  wait_for(child);
+  return true;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -67,5 +68,30 @@ bool same_file(const std::string& a, const std::string& b);
 
 // Removes a file; a file that does not exist is no failure.
 void remove_file(const std::string& path);
+
+// A file's last-modification time at the file system's full precision. The
+// zero stamp, FileStamp{}, belongs to a file that has no stamp because it
+// cannot be opened; `known` tells it apart from a file really stamped at
+// the start of 1970.
+struct FileStamp {
+  bool known = false;
+  long long seconds = 0;  // since 1970-01-01 00:00 UTC
+  long nanoseconds = 0;   // 0 to 999999999
+};
+
+// Opens the file for reading only and takes the modification time of the
+// open file. A file that cannot be opened (missing, not accessible, a
+// directory) or whose time the system cannot report has the zero stamp.
+FileStamp read_file_stamp(const std::string& path);
+
+// Runs the program `name`, found through the program search path, with
+// `arguments` as its whole argument list (argument 0 included) and no shell
+// in between. When no program of that name can be started, the name in
+// lower case is tried. The child gets the tool's environment and standard
+// output; standard output is flushed first, so that what the tool printed
+// stands before what the child prints. Waits for the child to end. Returns
+// false when neither name could be started; the child's exit status is not
+// reported.
+bool run_program(const std::string& name, const std::vector<std::string>& arguments);
 
 }  // namespace platform
