@@ -1,5 +1,45 @@
 #include "export_regeneration.h"
 
-// The stamps of the drawing and its export are not compared yet: every
-// export is read as it stands.
-void update_export(const std::string& export_path) { (void)export_path; }
+#include "failure.h"
+#include "platform.h"
+
+namespace {
+
+// The drawing is newer than its export, or the export has no stamp. A
+// drawing without a stamp never regenerates, whatever the export's state.
+// Equal stamps do not regenerate: the export was made from this drawing.
+bool drawing_is_newer(const platform::FileStamp& drawing, const platform::FileStamp& exported) {
+  if (!drawing.known) return false;
+  if (!exported.known) return true;
+  if (drawing.seconds != exported.seconds) return drawing.seconds > exported.seconds;
+  return drawing.nanoseconds > exported.nanoseconds;
+}
+
+// Replaces everything behind the '.' at `dot` by `extension`.
+void replace_extension(std::string& work_path, size_t dot, const char* extension) {
+  work_path.erase(dot + 1);
+  work_path += extension;
+}
+
+}  // namespace
+
+void update_export(const std::string& export_path) {
+  std::string work_path = export_path;
+  size_t dot = work_path.find('.');
+  // The run plan gives every export an extension; a path without one has no
+  // drawing to compare.
+  if (dot == std::string::npos) return;
+
+  replace_extension(work_path, dot, "DRW");
+  platform::FileStamp drawing_stamp = platform::read_file_stamp(work_path);
+  replace_extension(work_path, dot, "TXT");
+  platform::FileStamp export_stamp = platform::read_file_stamp(work_path);
+  if (!drawing_is_newer(drawing_stamp, export_stamp)) return;
+
+  Print(Format("Updating %s...\n", export_path.c_str()));
+  work_path.erase(dot);
+  // FENTALOR writes its export beside the drawing; nothing here checks that
+  // it did, or that it could be started at all.
+  platform::run_program("FENTALOR", {"FENTALOR", work_path});
+  Print("\n");
+}

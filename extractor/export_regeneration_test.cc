@@ -1,0 +1,251 @@
+#include "export_regeneration.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const long long kSomeTime = 1700000000;    // 2023-11-14 22:13:20 UTC
+const long long kMarch1At1700 = 1709312400;  // 2024-03-01 17:00:00 UTC
+const long long kMarch2At0800 = 1709366400;  // 2024-03-02 08:00:00 UTC
+
+struct Stamp {
+  bool exists;
+  long long seconds;
+  long nanoseconds;
+};
+
+const Stamp kNoFile = {false, 0, 0};
+
+Stamp at(long long seconds, long nanoseconds = 0) { return {true, seconds, nanoseconds}; }
+
+// Runs in a scratch working directory with PATH holding only two scratch
+// folders, so that the only converters found are the ones a test installs.
+// Paths handed to update_export are relative: the first '.' of the whole
+// path counts, and the scratch folder's own path must not supply it.
+class ExportRegenerationTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(testing::TempDir()) / ("regeneration-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(root_ / "later-bin");
+    saved_directory_ = fs::current_path();
+    fs::current_path(root_ / "work");
+    const char* path = std::getenv("PATH");
+    had_path_ = path != nullptr;
+    if (had_path_) saved_path_ = path;
+    std::string search_path = (root_ / "bin").string() + ":" + (root_ / "later-bin").string();
+    ::setenv("PATH", search_path.c_str(), 1);
+  }
+
+  void TearDown() override {
+    fs::current_path(saved_directory_);
+    if (had_path_) {
+      ::setenv("PATH", saved_path_.c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+    fs::remove_all(root_);
+  }
+
+  static void write_file(const fs::path& path, const std::string& text) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  static std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static void set_stamp(const fs::path& path, long long seconds, long nanoseconds) {
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = nanoseconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  }
+
+  static void make_file(const fs::path& path, const Stamp& stamp) {
+    if (!stamp.exists) return;
+    write_file(path, "contents of " + path.string() + "\n");
+    set_stamp(path, stamp.seconds, stamp.nanoseconds);
+  }
+
+  // A fake converter named `name` in `folder` ("bin" or "later-bin"): it
+  // logs its name and arguments to converter.log in the working directory,
+  // prints one line, and fails, since its status must not matter. A shell
+  // script cannot see its own argument 0; that is checked elsewhere with a
+  // compiled program.
+  void install_converter(const std::string& folder, const std::string& name) {
+    fs::path script = root_ / folder / name;
+    write_file(script, "#!/bin/sh\nprintf '%s\\n' " + name + " \"$#\" \"$@\" >> converter.log\necho \"" + name +
+                           " converts $1\"\nexit 1\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+
+  // What update_export writes to standard output, the converter's own
+  // output included, in the order it reaches the file.
+  std::string run_update(const std::string& export_path) {
+    fs::path capture = root_ / "stdout";
+    std::fflush(stdout);
+    int saved = ::dup(1);
+    int file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(file, 1);
+    ::close(file);
+    update_export(export_path);
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    return read_file(capture);
+  }
+
+  static std::string converter_log() { return read_file("converter.log"); }
+
+  static void empty_working_directory() {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+  }
+
+  fs::path root_;
+  fs::path saved_directory_;
+  std::string saved_path_;
+  bool had_path_ = false;
+};
+
+struct DecisionCase {
+  const char* what;
+  Stamp drawing;
+  Stamp exported;
+  bool regenerates;
+};
+
+TEST_F(ExportRegenerationTest, RegeneratesExactlyWhenTheDrawingIsNewerOrTheExportHasNoStamp) {
+  install_converter("bin", "FENTALOR");
+  const std::vector<DecisionCase> cases = {
+      {"drawing newer", at(kSomeTime + 2), at(kSomeTime), true},
+      {"drawing newer by one second", at(kSomeTime + 1), at(kSomeTime), true},
+      {"drawing newer by one nanosecond", at(kSomeTime, 1), at(kSomeTime, 0), true},
+      {"no export", at(kSomeTime), kNoFile, true},
+      {"drawing stamped at the start of 1970, no export", at(0), kNoFile, true},
+      {"later date, earlier time of day", at(kMarch2At0800), at(kMarch1At1700), true},
+      {"earlier date, later time of day", at(kMarch1At1700), at(kMarch2At0800), false},
+      {"no drawing", kNoFile, at(kSomeTime), false},
+      {"neither file", kNoFile, kNoFile, false},
+      {"equal stamps", at(kSomeTime, 500000000), at(kSomeTime, 500000000), false},
+      {"export newer", at(kSomeTime), at(kSomeTime + 2), false},
+      {"export newer by one nanosecond", at(kSomeTime, 0), at(kSomeTime, 1), false},
+  };
+  for (const DecisionCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    empty_working_directory();
+    make_file("LEV01-10.DRW", each.drawing);
+    make_file("LEV01-10.TXT", each.exported);
+    std::string output = run_update("LEV01-10.TXT");
+    if (each.regenerates) {
+      EXPECT_EQ(output, "Updating LEV01-10.TXT...\nFENTALOR converts LEV01-10\n\n");
+      EXPECT_EQ(converter_log(), "FENTALOR\n1\nLEV01-10\n");
+    } else {
+      EXPECT_EQ(output, "");
+      EXPECT_EQ(converter_log(), "");
+    }
+  }
+}
+
+struct PathCase {
+  const char* export_path;
+  const char* drawing;   // stamped newest but one
+  const char* beside;    // the export compared with the drawing, stamped oldest
+  const char* other;     // a further file, stamped newest; nullptr for none
+  const char* argument;  // what FENTALOR gets
+};
+
+TEST_F(ExportRegenerationTest, ComparesAndConvertsThePathCutAtItsFirstDot) {
+  install_converter("bin", "FENTALOR");
+  // The further file is newer than the drawing: if it were compared in
+  // place of the export beside the drawing, nothing would be regenerated.
+  const std::vector<PathCase> cases = {
+      {"LEV01-10.TXT", "LEV01-10.DRW", "LEV01-10.TXT", nullptr, "LEV01-10"},
+      {"FOO.DAT", "FOO.DRW", "FOO.TXT", "FOO.DAT", "FOO"},
+      {"FOO.TEXT", "FOO.DRW", "FOO.TXT", "FOO.TEXT", "FOO"},
+      {"FOO.", "FOO.DRW", "FOO.TXT", nullptr, "FOO"},
+      {"LEV.DIR/FOO", "LEV.DRW", "LEV.TXT", "LEV.DIR/FOO", "LEV"},
+      {"LEV.DIR/FOO.TXT", "LEV.DRW", "LEV.TXT", "LEV.DIR/FOO.TXT", "LEV"},
+      {"LEVELS/LEV01-10.TXT", "levels/lev01-10.drw", "levels/Lev01-10.txt", nullptr, "LEVELS/LEV01-10"},
+  };
+  for (const PathCase& each : cases) {
+    SCOPED_TRACE(each.export_path);
+    empty_working_directory();
+    make_file(each.drawing, at(kSomeTime + 2));
+    make_file(each.beside, at(kSomeTime));
+    if (each.other != nullptr) make_file(each.other, at(kSomeTime + 4));
+    std::string argument = each.argument;
+    EXPECT_EQ(run_update(each.export_path),
+              "Updating " + std::string(each.export_path) + "...\nFENTALOR converts " + argument + "\n\n");
+    EXPECT_EQ(converter_log(), "FENTALOR\n1\n" + argument + "\n");
+  }
+}
+
+TEST_F(ExportRegenerationTest, FindsTheConverterInLowerCaseWhenNoUpperCaseOneIsOnThePath) {
+  install_converter("bin", "fentalor");
+  make_file("LEV01-10.DRW", at(kSomeTime));
+  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\nfentalor converts LEV01-10\n\n");
+  EXPECT_EQ(converter_log(), "fentalor\n1\nLEV01-10\n");
+}
+
+TEST_F(ExportRegenerationTest, PrefersTheUpperCaseNameAnywhereOnThePath) {
+  install_converter("bin", "fentalor");
+  install_converter("later-bin", "FENTALOR");
+  make_file("LEV01-10.DRW", at(kSomeTime));
+  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\nFENTALOR converts LEV01-10\n\n");
+  EXPECT_EQ(converter_log(), "FENTALOR\n1\nLEV01-10\n");
+}
+
+TEST_F(ExportRegenerationTest, WithoutAConverterStillWritesTheMessageAndLeavesTheExport) {
+  make_file("LEV01-10.DRW", at(kSomeTime + 2));
+  make_file("LEV01-10.TXT", at(kSomeTime));
+  EXPECT_FALSE(platform::run_program("FENTALOR", {"FENTALOR", "LEV01-10"}));
+  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\n\n");
+  EXPECT_EQ(read_file("LEV01-10.TXT"), "contents of LEV01-10.TXT\n");
+  EXPECT_FALSE(fs::exists("converter.log"));
+}
+
+TEST_F(ExportRegenerationTest, StampIsTheFullPrecisionTimeOfTheFileFoundIgnoringCase) {
+  write_file("Drawing.drw", "x");
+  set_stamp("Drawing.drw", kSomeTime, 123456789);
+  platform::FileStamp stamp = platform::read_file_stamp("DRAWING.DRW");
+  EXPECT_TRUE(stamp.known);
+  EXPECT_EQ(stamp.seconds, kSomeTime);
+  EXPECT_EQ(stamp.nanoseconds, 123456789);
+}
+
+TEST_F(ExportRegenerationTest, FilesThatCannotBeOpenedHaveTheZeroStamp) {
+  fs::create_directory("LEV01-10.DRW");
+  for (const char* path : {"MISSING.DRW", "LEV01-10.DRW"}) {
+    SCOPED_TRACE(path);
+    platform::FileStamp stamp = platform::read_file_stamp(path);
+    EXPECT_FALSE(stamp.known);
+    EXPECT_EQ(stamp.seconds, 0);
+    EXPECT_EQ(stamp.nanoseconds, 0);
+  }
+}
+
+}  // namespace
