@@ -19,3 +19,8 @@ echo "== LEVEL02.LEV, its own settings kept, its background block new:"
 tr -d '\r' < LEVEL02.LEV | sed -n '1,8p;21,27p'
 echo "   ..."
 tr -d '\r' < LEVEL02.LEV | tail -n 12
+echo "== toskaren 1-3"
+"$bin/builder/toskaren" 1-3
+echo "== LEVELS.INC, its head and the start of level02:"
+tr -d '\r' < LEVELS.INC | sed -n '1,8p'
+tr -d '\r' < LEVELS.INC | grep -n -A3 '^level02:'
