@@ -1,0 +1,254 @@
+// Drives the built fentalor and prando together: a drawing written here is
+// converted by fentalor and read by prando, and prando runs the converter
+// itself when a drawing is newer than its export.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const long long kSomeTime = 1700000000;  // 2023-11-14 22:13:20 UTC
+const int kDrawingRows = 30;
+const int kDrawingColumns = 64;
+const int kAttributeRows = 8;
+const int kAttributeColumns = 16;
+const int kBlockRows = 11;
+const int kBlockColumns = 30;
+
+using BlockGrid = std::vector<std::vector<std::string>>;
+
+// A drawing of one background, level01, 30 tiles high, with every
+// attribute byte 55: palette 1 for each 2x2 quarter.
+struct Drawing {
+    std::vector<std::vector<int>> tiles =
+        std::vector<std::vector<int>>(kDrawingRows, std::vector<int>(kDrawingColumns, 0));
+    std::vector<std::vector<int>> attributes =
+        std::vector<std::vector<int>>(kAttributeRows, std::vector<int>(kAttributeColumns, 0x55));
+};
+
+// The objects' tile codes are consecutive: brick 10 to 13, gem 30 to 33,
+// rock 40 to 43, top-left first.
+const char kObjects[] =
+    "object brick 10 11 12 13 1\n"
+    "object gem   30 31 32 33 1\n"
+    "object rock  40 41 42 43 2\n";
+
+// Puts the object whose first code is `first_code` with its top-left tile
+// at drawing row `row`, column `column`.
+void place(Drawing& drawing, int row, int column, int first_code) {
+    drawing.tiles[row][column] = first_code;
+    drawing.tiles[row][column + 1] = first_code + 1;
+    drawing.tiles[row + 1][column] = first_code + 2;
+    drawing.tiles[row + 1][column + 1] = first_code + 3;
+}
+
+std::string hex_row(const std::vector<int>& codes) {
+    std::string line;
+    for (int code : codes) {
+        char entry[4];
+        std::snprintf(entry, sizeof entry, "%02x", code);
+        line += line.empty() ? "" : " ";
+        line += entry;
+    }
+    return line + "\n";
+}
+
+std::string drawing_text(const Drawing& drawing) {
+    std::string text = "; written by the regeneration test\n";
+    text += kObjects;
+    text += "background level01 30\n";
+    for (const std::vector<int>& row : drawing.tiles) text += hex_row(row);
+    for (const std::vector<int>& row : drawing.attributes) text += hex_row(row);
+    return text;
+}
+
+// Drawing row 6 + 2r and column 2 + 2c hold the top-left tile of block
+// (r, c); rows 0-5 and 28-29 and columns 0-1 and 62-63 lie outside the
+// level. The attribute quarter of a block is the one its tiles lie in.
+Drawing sample_drawing() {
+    Drawing drawing;
+    place(drawing, 6, 2, 0x10);    // brick, block (0, 0)
+    place(drawing, 6, 60, 0x30);   // gem, block (0, 29)
+    place(drawing, 26, 30, 0x10);  // brick, block (10, 14)
+    place(drawing, 16, 16, 0x40);  // rock, block (5, 7), in a palette 2 quarter
+    drawing.attributes[4][4] = 0x56;  // area rows 16-19, columns 16-19: top-left quarter palette 2
+    place(drawing, 16, 20, 0x40);  // rock in a palette 1 quarter: no match
+    place(drawing, 9, 2, 0x30);    // gem across blocks (1, 0) and (2, 0): no match
+    place(drawing, 2, 10, 0x30);   // gem above the level
+    place(drawing, 12, 0, 0x30);   // gem left of the level
+    return drawing;
+}
+
+BlockGrid sample_grid() {
+    BlockGrid grid(kBlockRows, std::vector<std::string>(kBlockColumns, "EMPTY"));
+    grid[0][0] = "BRICK";
+    grid[0][29] = "GEM";
+    grid[10][14] = "BRICK";
+    grid[5][7] = "ROCK";
+    return grid;
+}
+
+// A stale export: it holds no background, so reading it loads nothing.
+const char kStaleExport[] = "; stale export\r\n;*** BACKGROUNDS\r\n;*** OBJECTS\r\n";
+
+const char kNothingLoaded[] =
+    "Processing file LEV01-10.TXT...\n\nReading background data...\n\n"
+    "NO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+void set_stamp(const fs::path& path, long long seconds) {
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::string without_carriage_returns(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string without_trailing_spaces(std::string name) {
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+// The object names of the background block of a level file, row by row.
+BlockGrid read_block_grid(const fs::path& level_file) {
+    const std::string data_prefix = "\t\t.db\t";
+    std::istringstream lines(read_file(level_file));
+    std::string line;
+    BlockGrid grid;
+    bool in_block = false;
+    while (std::getline(lines, line)) {
+        line = without_carriage_returns(line);
+        if (line.rfind(";-----START OF BACKGROUND DATA", 0) == 0) {
+            in_block = true;
+        } else if (!in_block) {
+            continue;
+        } else if (line.rfind(";-----END OF BACKGROUND", 0) == 0) {
+            break;
+        } else if (line.rfind("\t\t;Row ", 0) == 0) {
+            grid.emplace_back();
+        } else if (line.rfind(data_prefix, 0) == 0 && !grid.empty()) {
+            std::istringstream names(line.substr(data_prefix.size()));
+            std::string name;
+            while (std::getline(names, name, ',')) grid.back().push_back(without_trailing_spaces(name));
+        } else {
+            ADD_FAILURE() << "unexpected line in the background block: " << line;
+        }
+    }
+    return grid;
+}
+
+struct RunResult {
+    std::string output;
+    int status = -1;
+};
+
+// Runs `command` through the shell in `directory`; its standard output.
+RunResult run_in(const fs::path& directory, const std::string& command) {
+    std::string line = "cd '" + directory.string() + "' && " + command;
+    RunResult result;
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
+    int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class RegenerationTest : public testing::Test {
+ protected:
+    void SetUp() override {
+        root_ = fs::path(testing::TempDir()) / ("fentalor-regeneration-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(work());
+        fs::create_directories(bin());
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path work() const { return root_ / "work"; }
+    fs::path bin() const { return root_ / "bin"; }
+
+    // prando with `bin` first on PATH.
+    RunResult run_prando(const std::string& arguments) const {
+        return run_in(work(), "PATH='" + bin().string() + "':\"$PATH\" '" PRANDO_PATH "' " + arguments);
+    }
+
+    fs::path root_;
+};
+
+TEST_F(RegenerationTest, DrawingConvertedByFentalorGivesTheGridPrandoWrites) {
+    write_file(work() / "LEV01-10.DRW", drawing_text(sample_drawing()));
+    ASSERT_EQ(run_in(work(), "'" FENTALOR_PATH "' LEV01-10").status, 0);
+    set_stamp(work() / "LEV01-10.DRW", kSomeTime);
+    set_stamp(work() / "LEV01-10.TXT", kSomeTime + 2);
+
+    RunResult prando = run_prando("1");
+    ASSERT_EQ(prando.status, 0) << prando.output;
+    EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
+}
+
+TEST_F(RegenerationTest, StaleExportIsRegeneratedByTheConverterFoundInLowerCase) {
+    write_file(work() / "LEV01-10.DRW", drawing_text(sample_drawing()));
+    write_file(work() / "LEV01-10.TXT", kStaleExport);
+    set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
+    set_stamp(work() / "LEV01-10.TXT", kSomeTime);
+    fs::create_symlink(FENTALOR_PATH, bin() / "fentalor");
+
+    RunResult prando = run_prando("1");
+    EXPECT_EQ(prando.status, 0);
+    EXPECT_EQ(prando.output,
+              "\nPRANDO 1.30\n\n"
+              "Updating LEV01-10.TXT...\n"
+              "fentalor: LEV01-10.DRW -> LEV01-10.TXT (1 background, 3 objects)\n"
+              "\n"
+              "Processing file LEV01-10.TXT...\n\nReading background data...\nLEVEL01   \n\n"
+              "Reading object data...\nBRICK     GEM       ROCK      \n\n"
+              "Creating LEVEL01.LEV...\b\b\b, done.\n");
+    EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
+}
+
+TEST_F(RegenerationTest, ConverterGetsItsNameAsArgumentZeroAndThePathWithoutExtension) {
+    for (const char* found_as : {"FENTALOR", "fentalor"}) {
+        SCOPED_TRACE(found_as);
+        fs::remove_all(bin() / "FENTALOR");
+        fs::remove_all(bin() / "fentalor");
+        fs::create_symlink(PRINT_ARGUMENTS_PATH, bin() / found_as);
+        write_file(work() / "LEV01-10.DRW", "; a drawing\n");
+        write_file(work() / "LEV01-10.TXT", kStaleExport);
+        set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
+        set_stamp(work() / "LEV01-10.TXT", kSomeTime);
+
+        RunResult prando = run_prando("5");
+        EXPECT_EQ(prando.status, 0);
+        EXPECT_EQ(prando.output, std::string("\nPRANDO 1.30\n\nUpdating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n\n") +
+                                     kNothingLoaded);
+    }
+}
+
+}  // namespace
