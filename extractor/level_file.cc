@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "failure.h"
+#include "interrupt.h"
 #include "level_arguments.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -54,12 +55,13 @@ bool begins_with(std::string_view piece, std::string_view marker) {
 }
 
 // Removes the temporary file unless it has taken the level file's place,
-// also when the run ends early.
+// also when the run ends early; an interrupt is covered until then too.
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
   ~TemporaryFile() {
     if (!kept_) platform::remove_file(path_);
+    clear_remove_on_interrupt();
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -136,7 +138,11 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
     Fatal(8, Format("Error %d opening file %s!\n", error, level_path.c_str()));
   }
 
+  // Registered before the file exists, so an interrupt at any moment of its
+  // life removes it.
+  remove_on_interrupt(platform::resolve_path(temp_path));
   platform::File temp_file = platform::create_for_writing(temp_path, error);
+  if (!temp_file.is_open()) clear_remove_on_interrupt();
   if (!temp_file.is_open()) Fatal(8, Format("Error %d opening file %s for write!\n", error, temp_path.c_str()));
   TemporaryFile temporary(temp_path);
   TextWriter writer(std::move(temp_file));
