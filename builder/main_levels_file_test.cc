@@ -59,7 +59,7 @@ TEST(MainLevelsFile, AFullDiskEndsTheRunWithStatus2NamingTheFile) {
   write_file(folder / "LEVEL05.LEV", kSmallLevel);
   std::string body_line(200, 'x');
   std::string big_level = ";-----START OF LEVEL.\r\nbig:\r\n";
-  for (int i = 0; i < 500; ++i) big_level += body_line + "\r\n";  // more than one block of the writer
+  for (int i = 0; i < 10000; ++i) big_level += body_line + "\r\n";  // 2 MB: many blocks of the writer
   write_file(folder / "BIG.LEV", big_level);
 
   struct Case {
