@@ -12,8 +12,13 @@ scratch=$(mktemp -d)
 cp examples/* "$scratch"
 cd "$scratch"
 echo "== in $scratch: $(ls | tr '\n' ' ')"
-echo "== prando 1-3   (LEVEL02.LEV exists and keeps its settings; LEVEL01/03.LEV are created)"
-"$bin/extractor/prando" 1-3
+# The drawing was saved after its export was made: prando regenerates the
+# export with the converter (the stand-in in tools/fentalor) before reading it.
+touch -d '2024-01-01 12:00' LEV01-10.TXT
+touch -d '2024-01-02 09:00' LEV01-10.DRW
+echo "== prando 1-3   (the drawing is newer than its export; LEVEL02.LEV exists and keeps"
+echo "   its settings; LEVEL01.LEV and LEVEL03.LEV are created)"
+PATH="$bin/tools/fentalor:$PATH" "$bin/extractor/prando" 1-3
 echo "== files now: $(ls | tr '\n' ' ')"
 echo "== LEVEL02.LEV, its own settings kept, its background block new:"
 tr -d '\r' < LEVEL02.LEV | sed -n '1,8p;21,27p'
