@@ -1,5 +1,6 @@
 #include "text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -42,21 +43,29 @@ PieceRead TextReader::read_piece(std::string& piece, size_t limit) {
       end_met_ = true;
       break;
     }
-    // Copy the run of ordinary characters in one step.
+    // Copy up to the next line feed, the limit or the end of the buffer in
+    // one step. A lone CR is an ordinary character; a CR right before the
+    // line feed is dropped with it.
     const char* data = buffer_.data();
     size_t stop = std::min(end_, position_ + (limit - piece.size()));
-    size_t scan = position_;
-    while (scan < stop && data[scan] != '\n' && data[scan] != '\r') ++scan;
-    piece.append(data + position_, scan - position_);
-    position_ = scan;
-    if (scan == stop) continue;
-
-    if (data[scan] == '\n') {
+    const void* found = std::memchr(data + position_, '\n', stop - position_);
+    if (found != nullptr) {
+      size_t newline = static_cast<size_t>(static_cast<const char*>(found) - data);
+      size_t text_end = newline > position_ && data[newline - 1] == '\r' ? newline - 1 : newline;
+      piece.append(data + position_, text_end - position_);
       piece.push_back('\n');
-      ++position_;
+      position_ = newline + 1;
       return PieceRead::piece;
     }
-    // A CR: look at the next byte, reading more when the CR ends the buffer.
+    if (data[stop - 1] != '\r') {
+      piece.append(data + position_, stop - position_);
+      position_ = stop;
+      continue;
+    }
+    // The run ends in a CR: whether it ends the line depends on the byte
+    // after it, which may have to be read first.
+    piece.append(data + position_, stop - 1 - position_);
+    position_ = stop - 1;
     if (position_ + 1 == end_ && !fill() && failed_) return PieceRead::failed;
     if (position_ + 1 < end_ && buffer_[position_ + 1] == '\n') {
       piece.push_back('\n');

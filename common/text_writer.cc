@@ -1,7 +1,10 @@
 #include "text_writer.h"
 
 namespace {
-const size_t kBlockSize = 64 * 1024;
+// Each write call costs the file system a fixed amount of bookkeeping, so
+// blocks of 256 KiB write a long file markedly faster than blocks of 64 KiB,
+// while the whole buffer stays small next to the program itself.
+const size_t kBlockSize = 256 * 1024;
 }
 
 TextWriter::TextWriter(platform::File file) : file_(std::move(file)) {
