@@ -18,10 +18,11 @@
 //       each (LEV91-99.TXT holds level91 to level99 and level100) and 127
 //       objects each.
 //   bench_inputs copy FROM TO [durable]
-//       Copies FROM to TO in blocks of 128 KiB, as cat does. With "durable"
-//       it writes TO.tmp instead, pushes it to the disk, renames it to TO and
-//       pushes the folder to the disk: the steps prando takes to replace a
-//       level file, so the difference between the two is what they cost.
+//       Copies FROM to the new file TO.tmp in blocks of 128 KiB and renames
+//       it to TO, the way prando replaces a level file. With "durable" it
+//       also pushes TO.tmp to the disk before the rename and the folder after
+//       it, as prando does: the difference between the two is what those
+//       two fsync calls cost.
 //
 // All generated files are DOS text: every line ends in CR LF.
 #include <fcntl.h>
@@ -408,23 +409,23 @@ void write_level_files(const std::string& directory, int count, uint64_t bytes) 
 }
 
 void copy_file(const std::string& from, const std::string& to, bool durable) {
-  std::string target = durable ? to + ".tmp" : to;
+  std::string temporary = to + ".tmp";
   int in = ::open(from.c_str(), O_RDONLY);
   if (in < 0) copy_failed(from);
-  int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (out < 0) copy_failed(target);
+  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (out < 0) copy_failed(temporary);
   std::vector<char> block(128 * 1024);
   for (;;) {
     ssize_t count = ::read(in, block.data(), block.size());
     if (count < 0) copy_failed(from);
     if (count == 0) break;
-    if (::write(out, block.data(), static_cast<size_t>(count)) != count) copy_failed(target);
+    if (::write(out, block.data(), static_cast<size_t>(count)) != count) copy_failed(temporary);
   }
   ::close(in);
-  if (durable && ::fsync(out) != 0) copy_failed(target);
-  if (::close(out) != 0) copy_failed(target);
+  if (durable && ::fsync(out) != 0) copy_failed(temporary);
+  if (::close(out) != 0) copy_failed(temporary);
+  if (std::rename(temporary.c_str(), to.c_str()) != 0) copy_failed(to);
   if (!durable) return;
-  if (std::rename(target.c_str(), to.c_str()) != 0) copy_failed(to);
   size_t slash = to.rfind('/');
   std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
   int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);

@@ -80,17 +80,17 @@ build_tools() {
 
 # ---------------------------------------------------------------- measuring
 
-# median_ms DIR COMMAND [hyperfine options...]: the median wall time of
-# COMMAND run in DIR by hyperfine, in milliseconds. A command with a
+# median_ms DIR RUNS COMMAND [hyperfine options...]: the median wall time
+# of RUNS runs of COMMAND in DIR by hyperfine, in milliseconds. A command with a
 # redirection runs through the shell, whose start hyperfine subtracts; any
 # other is started directly.
 median_ms() {
-  local dir=$1 command=$2
-  shift 2
+  local dir=$1 count=$2 command=$3
+  shift 3
   local json="$scratch/hyperfine.json" log="$scratch/hyperfine.log"
   local shell=()
   case "$command" in *'>'* | *'&&'*) ;; *) shell=(-N) ;; esac
-  (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$runs" "$@" \
+  (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$count" "$@" \
     --export-json "$json" "$command" >"$log" 2>&1) || { cat "$log" >&2; fail "hyperfine failed in $dir: $command"; }
   sed -n 's/.*"median": *\([0-9.eE+-]*\).*/\1/p' "$json" | head -1 | awk '{ printf "%.1f", $1 * 1000 }'
 }
@@ -149,8 +149,8 @@ case_export() {
   mkdir -p "$dir"
   "$inputs" export "$dir/BIG.TXT" "$tier"
   result[e_bytes_$tier]=$(file_bytes "$dir/BIG.TXT")
-  result[e_tool_$tier]=$(median_ms "$dir" "$prando BIG level01")
-  result[e_floor_$tier]=$(median_ms "$dir" "wc -l BIG.TXT")
+  result[e_tool_$tier]=$(median_ms "$dir" "$runs" "$prando BIG level01")
+  result[e_floor_$tier]=$(median_ms "$dir" "$runs" "wc -l BIG.TXT")
   result[e_rss_$tier]=$(peak_kib "$dir" "$prando" BIG level01)
   result[e_floor_rss_$tier]=$(peak_kib "$dir" wc -l BIG.TXT)
   # Made from the template on the first run, 100 lines, and rewritten since.
@@ -169,10 +169,10 @@ case_level() {
   lines=$(wc -l <"$dir/LEVEL01.LEV")
   result[l_text_$tier]=$text
   result[l_bytes_$tier]=$(file_bytes "$dir/LEVEL01.LEV")
-  result[l_tool_$tier]=$(median_ms "$dir" "$prando SMALL")
-  result[l_floor_$tier]=$(median_ms "$dir" "cat LEVEL01.LEV > copy.LEV")
-  result[l_copy_$tier]=$(median_ms "$dir" "$inputs copy LEVEL01.LEV copy.LEV")
-  result[l_durable_$tier]=$(median_ms "$dir" "$inputs copy LEVEL01.LEV copy.LEV durable")
+  result[l_tool_$tier]=$(median_ms "$dir" "$runs" "$prando SMALL")
+  result[l_floor_$tier]=$(median_ms "$dir" "$runs" "cat LEVEL01.LEV > copy.LEV")
+  result[l_copy_$tier]=$(median_ms "$dir" "$runs" "$inputs copy LEVEL01.LEV copy.LEV")
+  result[l_durable_$tier]=$(median_ms "$dir" "$runs" "$inputs copy LEVEL01.LEV copy.LEV durable")
   result[l_rss_$tier]=$(peak_kib "$dir" "$prando" SMALL)
   result[l_floor_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat LEVEL01.LEV > copy.LEV")
   check_rewritten_level "$dir/LEVEL01.LEV" "$lines"
@@ -185,8 +185,8 @@ case_join() {
   "$inputs" levels "$dir" 120 $((tier / 100))
   # shellcheck disable=SC2046
   result[j_bytes_$tier]=$(cd "$dir" && files_bytes $(level_files))
-  result[j_tool_$tier]=$(median_ms "$dir" "$toskaren LEVELS $(level_names)")
-  result[j_floor_$tier]=$(median_ms "$dir" "cat $(level_files)> joined.txt")
+  result[j_tool_$tier]=$(median_ms "$dir" "$runs" "$toskaren LEVELS $(level_names)")
+  result[j_floor_$tier]=$(median_ms "$dir" "$runs" "cat $(level_files)> joined.txt")
   # shellcheck disable=SC2046
   result[j_rss_$tier]=$(peak_kib "$dir" "$toskaren" LEVELS $(level_names))
   result[j_floor_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat $(level_files)> joined.txt")
@@ -200,21 +200,22 @@ case_pipeline() {
   mkdir -p "$dir"
   "$inputs" decades "$dir"
   result[p_exports]=$(cd "$dir" && files_bytes LEV*.TXT)
-  result[p_create]=$(median_ms "$dir" "$prando 1-99" --prepare "rm -f $dir/LEVEL*.LEV")
-  result[p_prando]=$(median_ms "$dir" "$prando 1-99")
+  result[p_create]=$(median_ms "$dir" "$runs" "$prando 1-99" --prepare "rm -f $dir/LEVEL*.LEV")
+  result[p_prando]=$(median_ms "$dir" "$runs" "$prando 1-99")
   result[p_rss]=$(peak_kib "$dir" "$prando" 1-99)
   [ "$(ls "$dir"/LEVEL*.LEV | wc -l)" -eq 99 ] || fail "prando 1-99 did not write 99 level files"
   result[p_levels]=$(cd "$dir" && files_bytes LEVEL*.LEV)
   if [ "$have_toskaren" = yes ]; then
-    result[p_toskaren]=$(median_ms "$dir" "$toskaren 1-99")
-    result[p_both]=$(median_ms "$dir" "$prando 1-99 && $toskaren 1-99")
+    result[p_toskaren]=$(median_ms "$dir" "$runs" "$toskaren 1-99")
+    result[p_both]=$(median_ms "$dir" "$runs" "$prando 1-99 && $toskaren 1-99")
     result[p_toskaren_rss]=$(peak_kib "$dir" "$toskaren" 1-99)
     check_main_levels_file "$dir/LEVELS.INC" 99
   fi
   cp "$dir/LEVEL50.LEV" "$dir/small.LEV"
   result[f_small_bytes]=$(file_bytes "$dir/small.LEV")
-  result[f_copy]=$(median_ms "$dir" "$inputs copy small.LEV copy.LEV")
-  result[f_synced]=$(median_ms "$dir" "$inputs copy small.LEV copy.LEV durable")
+  # A difference of a millisecond or less: more runs than elsewhere.
+  result[f_copy]=$(median_ms "$dir" $((3 * runs)) "$inputs copy small.LEV copy.LEV")
+  result[f_synced]=$(median_ms "$dir" $((3 * runs)) "$inputs copy small.LEV copy.LEV durable")
 }
 
 # ---------------------------------------------------------------- the table
@@ -265,7 +266,8 @@ level_memory_verdict() {
   if [ "$rss" -le "$limit" ]; then echo "met ($rss KiB <= $limit KiB)"; else echo "MISSED ($rss KiB > $limit KiB)"; fi
 }
 
-# What fsync and rename add to a plain copy of the file of (2).
+# What the two fsync calls add to copying the file of (2) and renaming it
+# into place.
 durable_cost() {
   awk -v a="${result[l_durable_$1]}" -v b="${result[l_copy_$1]}" 'BEGIN { printf "%.1f", a - b }'
 }
@@ -303,14 +305,14 @@ print_table() {
   fi
   echo
   echo "Making a file durable: prando writes each level file to a new file, fsyncs it, renames it into place"
-  echo "and fsyncs the folder. The same steps timed in one small program (bench_inputs copy), against a plain copy:"
-  printf '  %-22s plain copy %8s ms, durable %8s ms: %s ms for fsync and rename\n' \
+  echo "and fsyncs the folder. Those steps timed in one small program (bench_inputs copy), with and without the fsyncs:"
+  printf '  %-22s without fsync %8s ms, with %8s ms: %s ms for the fsyncs\n' \
     "$(file_bytes "$scratch/pipeline/small.LEV") B level file" "${result[f_copy]}" "${result[f_synced]}" \
     "$(awk -v a="${result[f_synced]}" -v b="${result[f_copy]}" 'BEGIN { printf "%.1f", a - b }')"
-  printf '  %-22s plain copy %8s ms, durable %8s ms: %s ms for fsync and rename\n' \
+  printf '  %-22s without fsync %8s ms, with %8s ms: %s ms for the fsyncs\n' \
     "$(megabytes "${result[l_bytes_$largest]}") file of (2)" "${result[l_copy_$largest]}" "${result[l_durable_$largest]}" \
     "$(durable_cost "$largest")"
-  printf '  (2) against the durable copy: prando %s ms, durable copy %s ms, ratio %s\n' "${result[l_tool_$largest]}" \
+  printf '  (2) against that copy with the fsyncs: prando %s ms, copy %s ms, ratio %s\n' "${result[l_tool_$largest]}" \
     "${result[l_durable_$largest]}" "$(ratio "${result[l_tool_$largest]}" "${result[l_durable_$largest]}")"
   echo
   echo "(4) Pipeline: 99 levels, ten decade exports of ten backgrounds and 127 objects ($(megabytes "${result[p_exports]}") in all)"
@@ -348,12 +350,12 @@ print_missed() {
     sync_ms=$(durable_cost "$largest")
     rest=$(awk -v a="${result[l_tool_$largest]}" -v b="$sync_ms" 'BEGIN { printf "%.1f", a - b }')
     echo "MISSED (2): prando took ${result[l_tool_$largest]} ms, cat ${result[l_floor_$largest]} ms (${r}x, target 2x)."
-    echo "            Making the new file durable (fsync, rename, fsync of the folder), which cat does not do,"
-    echo "            costs $sync_ms ms here; the rest, $rest ms, is $(ratio "$rest" "${result[l_floor_$largest]}")x cat."
+    echo "            Pushing the new file and its folder to the disk (fsync), which cat does not do, costs"
+    echo "            $sync_ms ms here; the rest, $rest ms, is $(ratio "$rest" "${result[l_floor_$largest]}")x cat."
     if at_most "$(ratio "$rest" "${result[l_floor_$largest]}")" 2; then
-      echo "            Reason measured: the fsync and rename alone make up the excess."
+      echo "            Reason measured: the fsyncs alone make up the excess."
     else
-      echo "            Reason measured: the fsync and rename explain only part of the excess."
+      echo "            Reason measured: the fsyncs explain only part of the excess."
     fi
   fi
   if [ "$have_toskaren" = yes ]; then

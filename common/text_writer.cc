@@ -1,15 +1,18 @@
 #include "text_writer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 // Each write call costs the file system a fixed amount of bookkeeping, so
 // blocks of 256 KiB write a long file markedly faster than blocks of 64 KiB,
-// while the whole buffer stays small next to the program itself.
+// while the buffer stays small next to the program itself. Only full blocks
+// are written before the end, which keeps those writes on page boundaries;
+// the file system takes them with less work than writes that end mid-page.
 const size_t kBlockSize = 256 * 1024;
 }
 
-TextWriter::TextWriter(platform::File file) : file_(std::move(file)) {
-  buffer_.reserve(kBlockSize + 2);
-}
+TextWriter::TextWriter(platform::File file) : file_(std::move(file)), buffer_(kBlockSize) {}
 
 TextWriter::~TextWriter() {
   // A run that ends early keeps what it wrote: hand it over before closing.
@@ -21,25 +24,33 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::write(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t newline = text.find('\n', start);
-    size_t end = newline == std::string_view::npos ? text.size() : newline;
-    buffer_.append(text.data() + start, end - start);
-    if (newline != std::string_view::npos) {
-      buffer_.append("\r\n");
-      end = newline + 1;
+  while (!text.empty()) {
+    size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) {
+      put(text);
+      return;
     }
-    start = end;
-    if (buffer_.size() >= kBlockSize) flush();
+    put(text.substr(0, newline));
+    put("\r\n");
+    text.remove_prefix(newline + 1);
+  }
+}
+
+void TextWriter::put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t count = std::min(buffer_.size() - used_, bytes.size());
+    std::memcpy(buffer_.data() + used_, bytes.data(), count);
+    used_ += count;
+    bytes.remove_prefix(count);
+    if (used_ == buffer_.size()) flush();
   }
 }
 
 bool TextWriter::flush() {
-  if (!failed_ && !buffer_.empty()) {
-    if (!platform::write_all(file_, buffer_.data(), buffer_.size(), error_)) failed_ = true;
+  if (!failed_ && used_ > 0) {
+    if (!platform::write_all(file_, buffer_.data(), used_, error_)) failed_ = true;
   }
-  buffer_.clear();
+  used_ = 0;
   return !failed_;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 
@@ -29,8 +30,12 @@ class TextWriter {
   int error() const { return error_; }
 
  private:
+  // Copies `bytes` into the block, writing out each block that fills.
+  void put(std::string_view bytes);
+
   platform::File file_;
-  std::string buffer_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
   bool failed_ = false;
   int error_ = 0;
 };
