@@ -17,12 +17,12 @@
 //       The ten decade exports LEV01-10.TXT ... LEV91-99.TXT, ten backgrounds
 //       each (LEV91-99.TXT holds level91 to level99 and level100) and 127
 //       objects each.
-//   bench_inputs copy FROM TO [durable]
+//   bench_inputs copy FROM TO plain|durable [COUNT]
 //       Copies FROM to the new file TO.tmp in blocks of 128 KiB and renames
-//       it to TO, the way prando replaces a level file. With "durable" it
-//       also pushes TO.tmp to the disk before the rename and the folder after
-//       it, as prando does: the difference between the two is what those
-//       two fsync calls cost.
+//       it to TO, the way prando replaces a level file, COUNT times (1 when
+//       not given). "durable" also pushes TO.tmp to the disk before each
+//       rename and the folder after it, as prando does: the difference
+//       between the two is what those two fsync calls cost.
 //
 // All generated files are DOS text: every line ends in CR LF.
 #include <fcntl.h>
@@ -438,7 +438,7 @@ void copy_file(const std::string& from, const std::string& to, bool durable) {
                "       bench_inputs level FILE BYTES\n"
                "       bench_inputs levels DIR COUNT BYTES\n"
                "       bench_inputs decades DIR\n"
-               "       bench_inputs copy FROM TO [durable]\n";
+               "       bench_inputs copy FROM TO plain|durable [COUNT]\n";
   std::exit(2);
 }
 
@@ -461,8 +461,10 @@ int main(int argc, char** argv) {
     write_level_files(args[1], static_cast<int>(number_argument(argv[3])), number_argument(argv[4]));
   } else if (args.size() == 2 && args[0] == "decades") {
     write_decade_exports(args[1]);
-  } else if ((args.size() == 3 || (args.size() == 4 && args[3] == "durable")) && args[0] == "copy") {
-    copy_file(args[1], args[2], args.size() == 4);
+  } else if ((args.size() == 4 || args.size() == 5) && args[0] == "copy" &&
+             (args[3] == "plain" || args[3] == "durable")) {
+    uint64_t count = args.size() == 5 ? number_argument(argv[5]) : 1;
+    for (uint64_t i = 0; i < count; ++i) copy_file(args[1], args[2], args[3] == "durable");
   } else {
     usage();
   }

@@ -171,7 +171,7 @@ case_level() {
   result[l_bytes_$tier]=$(file_bytes "$dir/LEVEL01.LEV")
   result[l_tool_$tier]=$(median_ms "$dir" "$runs" "$prando SMALL")
   result[l_floor_$tier]=$(median_ms "$dir" "$runs" "cat LEVEL01.LEV > copy.LEV")
-  result[l_copy_$tier]=$(median_ms "$dir" "$runs" "$inputs copy LEVEL01.LEV copy.LEV")
+  result[l_copy_$tier]=$(median_ms "$dir" "$runs" "$inputs copy LEVEL01.LEV copy.LEV plain")
   result[l_durable_$tier]=$(median_ms "$dir" "$runs" "$inputs copy LEVEL01.LEV copy.LEV durable")
   result[l_rss_$tier]=$(peak_kib "$dir" "$prando" SMALL)
   result[l_floor_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat LEVEL01.LEV > copy.LEV")
@@ -213,9 +213,10 @@ case_pipeline() {
   fi
   cp "$dir/LEVEL50.LEV" "$dir/small.LEV"
   result[f_small_bytes]=$(file_bytes "$dir/small.LEV")
-  # A difference of a millisecond or less: more runs than elsewhere.
-  result[f_copy]=$(median_ms "$dir" $((3 * runs)) "$inputs copy small.LEV copy.LEV")
-  result[f_synced]=$(median_ms "$dir" $((3 * runs)) "$inputs copy small.LEV copy.LEV durable")
+  # A fraction of a millisecond each: timed over 99 copies, as many as the
+  # pipeline writes.
+  result[f_copy]=$(median_ms "$dir" "$runs" "$inputs copy small.LEV copy.LEV plain 99")
+  result[f_synced]=$(median_ms "$dir" "$runs" "$inputs copy small.LEV copy.LEV durable 99")
 }
 
 # ---------------------------------------------------------------- the table
@@ -306,10 +307,11 @@ print_table() {
   echo
   echo "Making a file durable: prando writes each level file to a new file, fsyncs it, renames it into place"
   echo "and fsyncs the folder. Those steps timed in one small program (bench_inputs copy), with and without the fsyncs:"
-  printf '  %-22s without fsync %8s ms, with %8s ms: %s ms for the fsyncs\n' \
-    "$(file_bytes "$scratch/pipeline/small.LEV") B level file" "${result[f_copy]}" "${result[f_synced]}" \
-    "$(awk -v a="${result[f_synced]}" -v b="${result[f_copy]}" 'BEGIN { printf "%.1f", a - b }')"
-  printf '  %-22s without fsync %8s ms, with %8s ms: %s ms for the fsyncs\n' \
+  printf '  %-27s without fsync %8s ms, with %8s ms: %s ms for the fsyncs, %s ms per file\n' \
+    "99 x $(file_bytes "$scratch/pipeline/small.LEV") B level file" "${result[f_copy]}" "${result[f_synced]}" \
+    "$(awk -v a="${result[f_synced]}" -v b="${result[f_copy]}" 'BEGIN { printf "%.1f", a - b }')" \
+    "$(awk -v a="${result[f_synced]}" -v b="${result[f_copy]}" 'BEGIN { printf "%.2f", (a - b) / 99 }')"
+  printf '  %-27s without fsync %8s ms, with %8s ms: %s ms for the fsyncs\n' \
     "$(megabytes "${result[l_bytes_$largest]}") file of (2)" "${result[l_copy_$largest]}" "${result[l_durable_$largest]}" \
     "$(durable_cost "$largest")"
   printf '  (2) against that copy with the fsyncs: prando %s ms, copy %s ms, ratio %s\n' "${result[l_tool_$largest]}" \
