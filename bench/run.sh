@@ -245,15 +245,18 @@ print_tiers() {
 }
 
 # Peak memory that must stay under 4 MiB and be the same at the smallest and
-# the largest input: "the same" allows one 4 KiB page per MB of input growth
-# at most, far below what holding any part of the input would take.
+# the largest input. The peak of one program varies by up to about 128 KiB
+# from run to run at any one size, so "the same" allows 256 KiB: a quarter
+# of the smallest full-size input, and far below what holding any share of
+# a 100 MB input would take.
 memory_verdict() {
-  local key=$1 small=${result[${1}_rss_${tiers[0]}]} big=${result[${1}_rss_$largest]}
-  local growth=$((big - small))
-  local allowance
-  allowance=$(awk -v a="${tiers[0]}" -v b="$largest" 'BEGIN { printf "%d", (b - a) / 1000000 * 4 }')
+  local small=${result[${1}_rss_${tiers[0]}]} big=${result[${1}_rss_$largest]}
+  local growth=$((big - small)) under=yes tier
+  for tier in "${tiers[@]}"; do
+    if [ "${result[${1}_rss_$tier]}" -ge 4096 ]; then under=no; fi
+  done
   if [ "$size" = smoke ]; then echo "-"; return; fi
-  if [ "$big" -lt 4096 ] && [ "$growth" -le "$allowance" ]; then
+  if [ "$under" = yes ] && [ "$growth" -le 256 ]; then
     echo "met ($small KiB at $(megabytes "${tiers[0]}"), $big KiB at $(megabytes "$largest"))"
   else
     echo "MISSED ($small KiB at $(megabytes "${tiers[0]}"), $big KiB at $(megabytes "$largest"), limit 4096 KiB)"
