@@ -1,0 +1,78 @@
+// A single line of several megabytes, made here rather than kept as a
+// fixture: read in pieces, it must be carried over byte for byte by both
+// tools, and cost an export nothing but line numbers.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace reliability {
+namespace {
+
+const size_t kLineLength = 6 * 1024 * 1024;
+
+// A comment line of `length` bytes with NUL bytes and lone CRs among its
+// characters, with its CR LF.
+std::string long_line(size_t length) {
+  std::string line = ";";
+  for (size_t k = 1; line.size() < length; ++k) {
+    line += "long line ";
+    if (k % 1000 == 0) line += '\0';
+    if (k % 1777 == 0) line += '\r';
+  }
+  return line + "\r\n";
+}
+
+TEST(LongLine, PrandoCarriesItOverBeforeAndAfterTheBlock) {
+  ScratchDirectory scratch;
+  std::string level = sample_level_file();
+  size_t start = level.find(";-----START OF BACKGROUND");
+  size_t end_line = level.find(";-----END OF BACKGROUND");
+  size_t after = level.find("\r\n", end_line) + 2;
+  std::string before_text = level.substr(0, start) + long_line(kLineLength);
+  std::string after_text = long_line(kLineLength) + level.substr(after);
+  write_bytes(scratch.path() / "LEV01-10.TXT", sample_export());
+  write_bytes(scratch.path() / "LEVEL02.LEV", before_text + level.substr(start, after - start) + after_text);
+
+  RunResult result = run_tool(prando_path(), {"2"}, scratch.path());
+  ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+  std::string rewritten = read_bytes(scratch.path() / "LEVEL02.LEV");
+  ASSERT_GT(rewritten.size(), before_text.size() + after_text.size());
+  EXPECT_TRUE(rewritten.compare(0, before_text.size(), before_text) == 0) << "the text before the block changed";
+  EXPECT_TRUE(rewritten.compare(rewritten.size() - after_text.size(), after_text.size(), after_text) == 0)
+      << "the text after the block changed";
+  EXPECT_EQ(rewritten.find(";-----START OF BACKGROUND"), before_text.size());
+}
+
+TEST(LongLine, PrandoReadsAnExportWithOne) {
+  ScratchDirectory plain;
+  ScratchDirectory padded;
+  std::string export_text = sample_export();
+  size_t backgrounds = export_text.find(";*** BACKGROUNDS");
+  write_bytes(plain.path() / "LEV01-10.TXT", export_text);
+  write_bytes(padded.path() / "LEV01-10.TXT",
+              export_text.substr(0, backgrounds) + long_line(kLineLength) + export_text.substr(backgrounds));
+  RunResult plain_result = run_tool(prando_path(), {"1-3"}, plain.path());
+  RunResult padded_result = run_tool(prando_path(), {"1-3"}, padded.path());
+  ASSERT_TRUE(plain_result.exited && plain_result.status == 0) << describe(plain_result);
+  ASSERT_TRUE(padded_result.exited && padded_result.status == 0) << describe(padded_result);
+  for (const char* name : {"LEVEL01.LEV", "LEVEL02.LEV", "LEVEL03.LEV"}) {
+    EXPECT_EQ(read_bytes(padded.path() / name), read_bytes(plain.path() / name)) << name;
+  }
+}
+
+TEST(LongLine, ToskarenCopiesItUnchanged) {
+  ScratchDirectory scratch;
+  std::string level = sample_level_file();
+  std::string line = long_line(kLineLength);
+  size_t end = level.rfind(";-----END OF LEVEL.");
+  write_bytes(scratch.path() / "LEVEL02.LEV", level.substr(0, end) + line + level.substr(end));
+  RunResult result = run_tool(toskaren_path(), {"2"}, scratch.path());
+  ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+  std::string main_file = read_bytes(scratch.path() / "LEVELS.INC");
+  size_t found = main_file.find(line);
+  ASSERT_NE(found, std::string::npos) << "the long line is not in the main levels file whole";
+  EXPECT_EQ(main_file.compare(found + line.size(), 19, ";-----END OF LEVEL."), 0);
+}
+
+}  // namespace
+}  // namespace reliability
