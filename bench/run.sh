@@ -33,7 +33,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$size" in
-  full) tiers=(1000000 10000000 100000000); runs=10; warmups=2 ;;
+  full) tiers=(1000000 10000000 100000000); runs=20; warmups=3 ;;
   small) tiers=(1000000 10000000); runs=10; warmups=2 ;;
   smoke) tiers=(100000); runs=2; warmups=0 ;;
   *) echo "bench/run.sh: --size is smoke, small or full" >&2; exit 2 ;;
@@ -116,7 +116,7 @@ fail() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
-megabytes() { awk -v b="$1" 'BEGIN { printf (b >= 10000000 ? "%.0f MB" : "%.1f MB"), b / 1000000 }'; }
+megabytes() { awk -v b="$1" 'BEGIN { printf (b >= 10000000 ? "%.0f MB" : b >= 1000000 ? "%.1f MB" : "%.2f MB"), b / 1000000 }'; }
 file_bytes() { stat -c %s "$1"; }
 files_bytes() { cat "$@" | wc -c; }
 
@@ -125,10 +125,13 @@ level_files() { for n in $(seq 1 120); do printf 'L%03d.LEV ' "$n"; done; }
 
 # ---------------------------------------------------------------- checks of the outputs
 
+# The block of level01 names object (r * 30 + c) mod 128 for block (r, c),
+# number 127 matching none: 328 object names and EMPTY twice.
 check_rewritten_level() {
-  local file=$1 lines_before=$2
-  grep -q '^;-----START OF BACKGROUND DATA' "$file" || fail "$file has no background block"
-  grep -q 'OBJ000' "$file" || fail "$file: the block names no object"
+  local file=$1 lines_before=$2 block
+  block=$(sed -n '/^;-----START OF BACKGROUND DATA/,/^;-----END OF BACKGROUND/p' "$file")
+  [ "$(grep -o 'OBJ[0-9]*' <<<"$block" | wc -l)" -eq 328 ] || fail "$file: the block does not name 328 objects"
+  [ "$(grep -o 'EMPTY' <<<"$block" | wc -l)" -eq 2 ] || fail "$file: the block does not hold EMPTY twice"
   [ "$(wc -l <"$file")" -eq "$lines_before" ] || fail "$file: lines outside the block were lost or added"
 }
 
@@ -301,6 +304,12 @@ print_table() {
     echo "  (3) toskaren peak RSS < 4 MiB, same at every size:   $(memory_verdict j)"
   fi
   echo "  (2) prando peak RSS <= 2x the surviving text ($(megabytes "${result[l_text_$largest]}")): $(level_memory_verdict)"
+  local tier line="      peak RSS per byte of surviving text:"
+  for tier in "${tiers[@]}"; do
+    line+=$(awk -v r="${result[l_rss_$tier]}" -v t="${result[l_text_$tier]}" -v m="$(megabytes "${result[l_text_$tier]}")" \
+      'BEGIN { printf " %.2f at %s;", r * 1024 / t, m }')
+  done
+  echo "${line%;} (the program's own ~3 MiB weighs on the small sizes)"
   if [ "${#tiers[@]}" -gt 1 ]; then
     local first=${tiers[0]}
     awk -v a="${result[l_rss_$first]}" -v b="${result[l_rss_$largest]}" -v ta="${result[l_text_$first]}" \
