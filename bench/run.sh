@@ -82,14 +82,15 @@ build_tools() {
 
 # median_ms DIR RUNS COMMAND [hyperfine options...]: the median wall time
 # of RUNS runs of COMMAND in DIR by hyperfine, in milliseconds. A command with a
-# redirection runs through the shell, whose start hyperfine subtracts; any
-# other is started directly.
+# redirection, or with options such as --prepare whose commands need the
+# shell, runs through the shell, whose start hyperfine subtracts; any other
+# is started directly.
 median_ms() {
   local dir=$1 count=$2 command=$3
   shift 3
   local json="$scratch/hyperfine.json" log="$scratch/hyperfine.log"
   local shell=()
-  case "$command" in *'>'* | *'&&'*) ;; *) shell=(-N) ;; esac
+  case "$command" in *'>'* | *'&&'*) ;; *) [ $# -gt 0 ] || shell=(-N) ;; esac
   (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$count" "$@" \
     --export-json "$json" "$command" >"$log" 2>&1) || { cat "$log" >&2; fail "hyperfine failed in $dir: $command"; }
   sed -n 's/.*"median": *\([0-9.eE+-]*\).*/\1/p' "$json" | head -1 | awk '{ printf "%.1f", $1 * 1000 }'
@@ -320,7 +321,7 @@ print_table() {
   echo "Making a file durable: prando writes each level file to a new file, fsyncs it, renames it into place"
   echo "and fsyncs the folder. Those steps timed in one small program (bench_inputs copy), with and without the fsyncs:"
   printf '  %-27s without fsync %8s ms, with %8s ms: %s ms for the fsyncs, %s ms per file\n' \
-    "99 x $(file_bytes "$scratch/pipeline/small.LEV") B level file" "${result[f_copy]}" "${result[f_synced]}" \
+    "99 x ${result[f_small_bytes]} B level file" "${result[f_copy]}" "${result[f_synced]}" \
     "$(awk -v a="${result[f_synced]}" -v b="${result[f_copy]}" 'BEGIN { printf "%.1f", a - b }')" \
     "$(awk -v a="${result[f_synced]}" -v b="${result[f_copy]}" 'BEGIN { printf "%.2f", (a - b) / 99 }')"
   printf '  %-27s without fsync %8s ms, with %8s ms: %s ms for the fsyncs\n' \
