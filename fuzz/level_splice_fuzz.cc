@@ -1,0 +1,68 @@
+// The level file splice on any existing level file, with one fixed
+// background. A run ends normally or with status 8; a failed run leaves the
+// level file as it was and no temporary file; a rewrite is read back by a
+// second run and comes out byte for byte the same.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "background_encoder.h"
+#include "failure.h"
+#include "fuzz_support.h"
+#include "level_file.h"
+#include "run_state.h"
+
+namespace {
+
+// A background with a few objects placed and a palette pattern, so that the
+// block holds names as well as EMPTY.
+RunState fixed_run() {
+  RunState run;
+  BackgroundRecord background;
+  background.name = "LEVEL02";
+  for (size_t i = 0; i < background.tile_grid.size(); ++i) background.tile_grid[i] = static_cast<uint8_t>(i % 7);
+  for (size_t i = 0; i < background.attribute_table.size(); ++i) {
+    background.attribute_table[i] = static_cast<uint8_t>(i * 37);
+  }
+  run.tables.background_table.push_back(background);
+  ObjectRecord brick;
+  brick.name = "BRICK";
+  brick.tiles = {0, 1, 4, 5};
+  run.tables.object_table.push_back(brick);
+  return run;
+}
+
+// True when the splice succeeded.
+bool splice(RunState& run) {
+  ObjectLookup objects(run.tables.object_table);
+  try {
+    update_level_file(run, 0, objects);
+    return true;
+  } catch (const Failure& failure) {
+    fuzz::require(failure.status == 8, "a level file failure ends with status 8");
+    return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::enter_scratch_directory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  fuzz::write_file("LEVEL02.LEV", data, size);
+  RunState run = fixed_run();
+  bool rewritten = splice(run);
+  fuzz::require(fuzz::read_file("LEVEL02.$$$").empty(), "no temporary file is left");
+  std::string first = fuzz::read_file("LEVEL02.LEV");
+  if (!rewritten) {
+    fuzz::require(first == input, "a failed splice leaves the level file as it was");
+    return 0;
+  }
+  fuzz::require(splice(run), "a rewritten level file is read back");
+  fuzz::require(fuzz::read_file("LEVEL02.LEV") == first, "a rewrite of a rewrite changes nothing");
+  return 0;
+}

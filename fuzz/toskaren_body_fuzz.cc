@@ -1,0 +1,39 @@
+// toskaren's copy of level files into the main levels file, on any level
+// file joined twice (so that the line count runs across files). A run ends
+// normally or with status 3 or 4; the main levels file holds the heading
+// and, on success, both labels.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "command_line.h"
+#include "failure.h"
+#include "fuzz_support.h"
+#include "main_levels_file.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::enter_scratch_directory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::write_file("LEVEL02.LEV", data, size);
+  BuildRequest request;
+  request.output_path = "LEVELS.INC";
+  request.level_list = {"LEVEL02", "LEVEL02"};
+  bool written = true;
+  try {
+    write_main_levels_file(request);
+  } catch (const Failure& failure) {
+    fuzz::require(failure.status == 3 || failure.status == 4, "a bad level file ends with status 3 or 4");
+    written = false;
+  }
+  std::string main_file = fuzz::read_file("LEVELS.INC");
+  fuzz::require(main_file.rfind(";-----MAIN LEVELS FILE", 0) == 0, "the main levels file starts with its heading");
+  if (written) {
+    fuzz::require(main_file.find("\r\nlevel01:\r\n") != std::string::npos, "the first level is labelled");
+    fuzz::require(main_file.find("\r\nlevel02:\r\n") != std::string::npos, "the second level is labelled");
+  }
+  fuzz::remove_file("LEVELS.INC");
+  return 0;
+}
