@@ -56,21 +56,24 @@ install_tools() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
 }
 
-# Release build of the tools and the input generator. GCC 12 at -O3 reports a
-# false -Wrestrict inside the standard library's string code, which -Werror
-# turns into a failure, so the optimisation level is -O2.
+# Release build of the tools and the input generator, at CMake's usual
+# Release flags. Warnings are the test builds' business: a false alarm of
+# the compiler at -O3 (GCC 12 has some in the standard library's string
+# code) must not stop a measurement.
 build_tools() {
   local generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLEVEL_TOOLS_TESTS=OFF >/dev/null
-  cmake --build "$build" --target prando bench_inputs -j "$(nproc)" >/dev/null
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" \
+    -DLEVEL_TOOLS_WERROR=OFF -DLEVEL_TOOLS_TESTS=OFF >/dev/null
+  local log="$build/bench-build.log"
+  cmake --build "$build" --target prando bench_inputs -j "$(nproc)" >"$log" 2>&1 ||
+    { tail -30 "$log" >&2; fail "the build of prando failed (whole log: $log)"; }
   have_toskaren=no
   if [ -f "$root/builder/CMakeLists.txt" ]; then
-    if cmake --build "$build" --target toskaren -j "$(nproc)" >/dev/null 2>&1; then
+    if cmake --build "$build" --target toskaren -j "$(nproc)" >"$log" 2>&1; then
       have_toskaren=yes
     else
-      echo "note: toskaren did not build; its cases are left out" >&2
+      echo "note: toskaren did not build (log: $log); its cases are left out" >&2
     fi
   fi
   prando="$build/extractor/prando"
