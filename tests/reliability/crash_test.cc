@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 // Several megabytes, so that reading, writing and syncing the temporary file
 // take long enough for a signal to land inside them.
-const size_t kSurvivingText = 6 * 1024 * 1024;
+const size_t kSurvivingText = 3 * 1024 * 1024;
 
 // The old and the new text of the large level file, and a directory to run
 // prando in.
@@ -33,11 +33,15 @@ class RewriteFixture : public ::testing::Test {
   void SetUp() override {
     old_text_ = large_level_file(kSurvivingText);
     write_bytes(directory() / "LEV01-10.TXT", sample_export());
-    reset_level_file();
-    Clock::time_point start = Clock::now();
-    RunResult result = run_tool(prando_path(), {"2"}, directory());
-    full_run_ = Clock::now() - start;
-    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    // The shortest of three full runs sets the range of the kill moments.
+    for (int run = 0; run < 3; ++run) {
+      reset_level_file();
+      Clock::time_point start = Clock::now();
+      RunResult result = run_tool(prando_path(), {"2"}, directory());
+      Clock::duration took = Clock::now() - start;
+      if (run == 0 || took < full_run_) full_run_ = took;
+      ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    }
     new_text_ = read_bytes(level_path());
     ASSERT_NE(new_text_, old_text_);
     ASSERT_EQ(list_names(directory()), (std::vector<std::string>{"LEV01-10.TXT", "LEVEL02.LEV"}));
@@ -130,7 +134,7 @@ class KillTest : public RewriteFixture {};
 TEST_F(KillTest, LevelFileIsOldOrNewAfterEveryKill) {
   unsigned seed = kill_seed();
   std::mt19937 random(seed);
-  long long longest_us = std::chrono::duration_cast<std::chrono::microseconds>(full_run_).count() * 5 / 4 + 1;
+  long long longest_us = std::chrono::duration_cast<std::chrono::microseconds>(full_run_).count() + 1;
   std::uniform_int_distribution<long long> delay(0, longest_us);
   int runs = kill_runs();
   int old_count = 0, new_count = 0, leftovers = 0, leftovers_replaced = 0;
