@@ -27,12 +27,22 @@ fs::path scratch_base() {
   return {};
 }
 
-// RELIABILITY_BYTE_STRIDE=1 cuts at every byte. By default about a thousand
-// cuts are made per file, an odd stride apart so that they fall on every
-// column of the lines in turn; the line cuts cover every line end anyway.
+// RELIABILITY_BYTE_STRIDE sets the stride; 1 cuts at every byte. By default
+// every byte is cut, except that tools built with the sanitizers (several
+// times slower to start) get about a thousand cuts per file, an odd stride
+// apart so that they fall on every column of the lines in turn; the line
+// cuts cover every line end anyway.
+size_t default_stride([[maybe_unused]] const std::string& text) {
+#ifdef RELIABILITY_SANITIZED_TOOLS
+  return text.size() / 1000 | 1;
+#else
+  return 1;
+#endif
+}
+
 size_t byte_stride(const std::string& text) {
   const char* stride = std::getenv("RELIABILITY_BYTE_STRIDE");
-  long value = stride != nullptr ? std::atol(stride) : static_cast<long>(text.size() / 1000) | 1;
+  long value = stride != nullptr ? std::atol(stride) : static_cast<long>(default_stride(text));
   return value > 0 ? static_cast<size_t>(value) : 1;
 }
 
