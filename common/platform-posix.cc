@@ -203,6 +203,12 @@ bool close_file(File& file, int& error) {
   return true;
 }
 
+long file_size(File& file) {
+  struct stat info;
+  if (::fstat(file.handle(), &info) != 0) return -1;
+  return static_cast<long>(info.st_size);
+}
+
 bool replace_file(const std::string& from, const std::string& to, int& error) {
   std::string source = resolve_path(from);
   std::string target = resolve_path(to);

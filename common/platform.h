@@ -57,6 +57,9 @@ bool sync_to_disk(File& file, int& error);
 
 bool close_file(File& file, int& error);
 
+// The size of an open file in bytes, or -1 when the system cannot tell.
+long file_size(File& file);
+
 // Puts the complete file `from` in the place of `to` in one step, so that
 // `to` is at every moment either its old or its new content. The new file
 // keeps the permissions of the one it replaces.

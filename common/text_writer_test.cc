@@ -25,7 +25,7 @@ TEST(TextWriter, WritesEveryNewlineAsCrLf) {
   TextWriter writer(platform::create_for_writing(path, error));
   writer.write("a\nb");
   writer.write("\n\nc\rd\n");
-  std::string big(200000, 'x');  // more than one block
+  std::string big(600000, 'x');  // more than one block
   writer.write(big + "\n");
   ASSERT_TRUE(writer.finish(true, error));
   EXPECT_EQ(file_bytes(path), "a\r\nb\r\n\r\nc\rd\r\n" + big + "\r\n");

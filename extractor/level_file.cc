@@ -125,6 +125,10 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
   platform::File file = platform::open_for_reading(level_path, error);
   if (file.is_open()) {
     Print(Format("Reading %s...", level_path.c_str()));
+    // The surviving text is never longer than the file: one allocation
+    // holds it, however long the lists are.
+    long size = platform::file_size(file);
+    if (size > 0) text.level_text.reserve(static_cast<size_t>(size));
     TextReader reader(std::move(file));
     read_level_file(reader, level_path, run.line_number, text);
     reader.close();
