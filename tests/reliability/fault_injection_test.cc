@@ -44,7 +44,8 @@ class SmallDisk {
   SmallDisk(const fs::path& folder, const std::string& size) : folder_(folder) {
     fs::create_directory(folder_);
     std::string options = "size=" + size;
-    mounted_ = running_as_root() && ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!running_as_root()) return;
+    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
     if (!mounted_) reason_ = std::strerror(errno);
   }
   ~SmallDisk() {
@@ -110,6 +111,17 @@ struct ToskarenSetup {
 
 using Names = std::vector<std::string>;
 
+// Root passes every permission check, so as root the tool runs as nobody; a
+// user already meets the checks the file modes set.
+RunOptions without_root() {
+  RunOptions options;
+  options.drop_rights = running_as_root();
+  return options;
+}
+
+const fs::perms kReadOnlyDirectory = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
 TEST(PrandoFullDisk, TemporaryFileOnFullTmpfs) {
   ScratchDirectory scratch;
   SmallDisk disk(scratch.path() / "disk", "512k");
@@ -145,28 +157,24 @@ TEST(PrandoFullDisk, TemporaryFileIsDevFull) {
 }
 
 TEST(PrandoRights, DirectoryNotWritable) {
-  if (!running_as_root()) GTEST_SKIP() << "lowering rights needs root; as a user the test would prove nothing new";
   ScratchDirectory scratch;
-  PrandoSetup setup(scratch.path());  // owned by root, mode 0755
-  RunOptions options;
-  options.drop_rights = true;
-  RunResult result = setup.run(options);
+  PrandoSetup setup(scratch.path());
+  fs::permissions(setup.directory, kReadOnlyDirectory);
+  RunResult result = setup.run(without_root());
   expect_failure(result, kPrandoLevelFileStatus, "Error 13 opening file LEVEL02.$$$ for write!\n");
   setup.expect_level_file_kept();
   EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
 }
 
 TEST(PrandoRights, LevelFileNotReadable) {
-  if (!running_as_root()) GTEST_SKIP() << "lowering rights needs root";
   ScratchDirectory scratch;
   PrandoSetup setup(scratch.path());
   fs::permissions(setup.directory, fs::perms::all);
   fs::permissions(setup.directory / "LEVEL02.LEV", fs::perms::none);
-  RunOptions options;
-  options.drop_rights = true;
-  RunResult result = setup.run(options);
+  RunResult result = setup.run(without_root());
   expect_failure(result, kPrandoLevelFileStatus, "Error 13 opening file LEVEL02.LEV!\n");
   EXPECT_EQ(fs::status(setup.directory / "LEVEL02.LEV").permissions(), fs::perms::none);
+  fs::permissions(setup.directory / "LEVEL02.LEV", fs::perms::owner_read);  // for the comparison
   setup.expect_level_file_kept();
   EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
 }
@@ -187,7 +195,7 @@ TEST(PrandoTemporaryFile, NameTakenByDirectory) {
 // can create and write the temporary file, but the rename onto root's level
 // file is refused with EPERM.
 TEST(PrandoTemporaryFile, RenameRefused) {
-  if (!running_as_root()) GTEST_SKIP() << "lowering rights needs root";
+  if (!running_as_root()) GTEST_SKIP() << "the level file must belong to another user, which needs root";
   ScratchDirectory scratch;
   PrandoSetup setup(scratch.path());
   fs::permissions(setup.directory, fs::perms::all | fs::perms::sticky_bit);
@@ -232,27 +240,23 @@ TEST(ToskarenFullDisk, MainLevelsFileIsDevFull) {
 }
 
 TEST(ToskarenRights, DirectoryNotWritable) {
-  if (!running_as_root()) GTEST_SKIP() << "lowering rights needs root";
   ScratchDirectory scratch;
   ToskarenSetup setup(scratch.path());
-  RunOptions options;
-  options.drop_rights = true;
-  RunResult result = setup.run(options);
+  fs::permissions(setup.directory, kReadOnlyDirectory);
+  RunResult result = setup.run(without_root());
   expect_failure(result, kToskarenOutputStatus, "Error 13 opening file LEVELS.INC!\n");
   setup.expect_level_file_kept();
   EXPECT_EQ(list_names(setup.directory), (Names{"LEVEL02.LEV"}));
 }
 
 TEST(ToskarenRights, LevelFileNotReadable) {
-  if (!running_as_root()) GTEST_SKIP() << "lowering rights needs root";
   ScratchDirectory scratch;
   ToskarenSetup setup(scratch.path());
   fs::permissions(setup.directory, fs::perms::all);
   fs::permissions(setup.directory / "LEVEL02.LEV", fs::perms::none);
-  RunOptions options;
-  options.drop_rights = true;
-  RunResult result = setup.run(options);
+  RunResult result = setup.run(without_root());
   expect_failure(result, 3, "\nError 13 opening file LEVEL02.LEV!\n");
+  fs::permissions(setup.directory / "LEVEL02.LEV", fs::perms::owner_read);  // for the comparison
   setup.expect_level_file_kept();
 }
 
