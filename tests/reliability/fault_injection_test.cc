@@ -207,6 +207,27 @@ TEST(PrandoTemporaryFile, RenameRefused) {
   EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
 }
 
+// A file with another file mounted on it cannot be replaced: the rename
+// fails with EBUSY, as root too.
+TEST(PrandoTemporaryFile, RenameOntoMountPointRefused) {
+  if (!running_as_root()) GTEST_SKIP() << "mounting a file on the level file needs root";
+  ScratchDirectory scratch;
+  ScratchDirectory outside;
+  PrandoSetup setup(scratch.path());
+  write_bytes(outside.path() / "LEVEL02.LEV", setup.level_text);
+  if (::mount((outside.path() / "LEVEL02.LEV").c_str(), (setup.directory / "LEVEL02.LEV").c_str(), nullptr, MS_BIND,
+              nullptr) != 0) {
+    GTEST_SKIP() << "no file could be mounted on the level file: " << std::strerror(errno);
+  }
+  RunResult result = setup.run();
+  setup.expect_level_file_kept();
+  ::umount2((setup.directory / "LEVEL02.LEV").c_str(), MNT_DETACH);
+  expect_failure(result, kPrandoLevelFileStatus, "Error 16 renaming file LEVEL02.$$$ to LEVEL02.LEV!\n");
+  setup.expect_level_file_kept();
+  EXPECT_EQ(read_bytes(outside.path() / "LEVEL02.LEV"), setup.level_text);
+  EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
+}
+
 TEST(ToskarenFullDisk, MainLevelsFileOnFullTmpfs) {
   ScratchDirectory scratch;
   SmallDisk disk(scratch.path() / "disk", "512k");
