@@ -37,9 +37,18 @@ bool TextReader::fill() {
 
 PieceRead TextReader::read_piece(std::string& piece, size_t limit) {
   piece.clear();
-  while (piece.size() < limit) {
+  return append_piece(piece, limit);
+}
+
+PieceRead TextReader::append_piece(std::string& text, size_t limit) {
+  const size_t start = text.size();
+  std::string& piece = text;
+  while (piece.size() - start < limit) {
     if (position_ == end_ && !fill()) {
-      if (failed_) return PieceRead::failed;
+      if (failed_) {
+        text.resize(start);
+        return PieceRead::failed;
+      }
       end_met_ = true;
       break;
     }
@@ -47,7 +56,7 @@ PieceRead TextReader::read_piece(std::string& piece, size_t limit) {
     // one step. A lone CR is an ordinary character; a CR right before the
     // line feed is dropped with it.
     const char* data = buffer_.data();
-    size_t stop = std::min(end_, position_ + (limit - piece.size()));
+    size_t stop = std::min(end_, position_ + (limit - (piece.size() - start)));
     const void* found = std::memchr(data + position_, '\n', stop - position_);
     if (found != nullptr) {
       size_t newline = static_cast<size_t>(static_cast<const char*>(found) - data);
@@ -66,7 +75,10 @@ PieceRead TextReader::read_piece(std::string& piece, size_t limit) {
     // after it, which may have to be read first.
     piece.append(data + position_, stop - 1 - position_);
     position_ = stop - 1;
-    if (position_ + 1 == end_ && !fill() && failed_) return PieceRead::failed;
+    if (position_ + 1 == end_ && !fill() && failed_) {
+      text.resize(start);
+      return PieceRead::failed;
+    }
     if (position_ + 1 < end_ && buffer_[position_ + 1] == '\n') {
       piece.push_back('\n');
       position_ += 2;
@@ -75,7 +87,7 @@ PieceRead TextReader::read_piece(std::string& piece, size_t limit) {
     piece.push_back('\r');
     ++position_;
   }
-  return piece.empty() ? PieceRead::nothing : PieceRead::piece;
+  return piece.size() == start ? PieceRead::nothing : PieceRead::piece;
 }
 
 void TextReader::close() {

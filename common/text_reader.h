@@ -24,6 +24,10 @@ class TextReader {
   // several pieces.
   PieceRead read_piece(std::string& piece, size_t limit);
 
+  // Reads a piece as read_piece does, appending it to `text`, so that a
+  // piece that is kept needs no copy of its own.
+  PieceRead append_piece(std::string& text, size_t limit);
+
   // True once a read wanted a further character and none was left: after a
   // read that returned nothing, or one that returned a final line without a
   // line end. A read that stopped at a newline or at the limit has not met

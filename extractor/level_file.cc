@@ -91,13 +91,17 @@ void read_level_file(TextReader& reader, const std::string& level_path, long& li
   // The text before the block. A file that ends without a start marker line
   // is refused whether or not its last line has a line end: writing the
   // block behind a last line without one would glue the marker onto it.
+  std::string& kept = text.level_text;
   for (;;) {
-    if (reader.end_met() || reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error();
+    size_t piece_start = kept.size();
+    if (reader.end_met() || reader.append_piece(kept, kPieceLimit) != PieceRead::piece) level_read_error();
     ++line_number;
-    if (begins_with(piece, kBlockStart)) break;
-    text.level_text += piece;
+    if (begins_with(std::string_view(kept).substr(piece_start), kBlockStart)) {
+      kept.resize(piece_start);
+      break;
+    }
   }
-  text.split_point = text.level_text.size();
+  text.split_point = kept.size();
   // The old block, dropped up to and including its end marker line.
   for (;;) {
     if (reader.end_met() || reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error();
@@ -106,11 +110,10 @@ void read_level_file(TextReader& reader, const std::string& level_path, long& li
   }
   // The text after the block, to the end of the file.
   while (!reader.end_met()) {
-    PieceRead read = reader.read_piece(piece, kPieceLimit);
+    PieceRead read = reader.append_piece(kept, kPieceLimit);
     if (read == PieceRead::failed) level_read_error();
     if (read == PieceRead::nothing) break;
     ++line_number;
-    text.level_text += piece;
   }
 }
 
