@@ -1,6 +1,9 @@
-// A single line of several megabytes, made here rather than kept as a
-// fixture: read in pieces, it must be carried over byte for byte by both
-// tools, and cost an export nothing but line numbers.
+// Large inputs made here rather than kept as fixtures. A single line of
+// several megabytes, read in pieces, must be carried over byte for byte by
+// both tools and cost an export nothing but line numbers; a file whose size
+// is far larger than its text must cost no more memory than its text.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -72,6 +75,28 @@ TEST(LongLine, ToskarenCopiesItUnchanged) {
   size_t found = main_file.find(line);
   ASSERT_NE(found, std::string::npos) << "the long line is not in the main levels file whole";
   EXPECT_EQ(main_file.compare(found + line.size(), 19, ";-----END OF LEVEL."), 0);
+}
+
+// The text of a level file ends at its Ctrl-Z; a file that the system says
+// is 2 TB long (a sparse file) with a Ctrl-Z after the sample text is an
+// ordinary small level file, and is rewritten like the sample.
+TEST(LargeFile, SparseLevelFileEndingInCtrlZ) {
+  ScratchDirectory plain;
+  ScratchDirectory sparse;
+  write_bytes(plain.path() / "LEV01-10.TXT", sample_export());
+  write_bytes(plain.path() / "LEVEL02.LEV", sample_level_file());
+  write_bytes(sparse.path() / "LEV01-10.TXT", sample_export());
+  write_bytes(sparse.path() / "LEVEL02.LEV", sample_level_file() + "\x1a");
+  const off_t kSize = off_t{2} << 40;
+  if (::truncate((sparse.path() / "LEVEL02.LEV").c_str(), kSize) != 0) {
+    GTEST_SKIP() << "this file system holds no sparse file of 2 TB";
+  }
+  RunResult plain_result = run_tool(prando_path(), {"2"}, plain.path());
+  RunResult sparse_result = run_tool(prando_path(), {"2"}, sparse.path());
+  ASSERT_TRUE(plain_result.exited && plain_result.status == 0) << describe(plain_result);
+  ASSERT_TRUE(sparse_result.exited && sparse_result.status == 0) << describe(sparse_result);
+  ASSERT_EQ(fs::file_size(sparse.path() / "LEVEL02.LEV"), fs::file_size(plain.path() / "LEVEL02.LEV"));
+  EXPECT_EQ(read_bytes(sparse.path() / "LEVEL02.LEV"), read_bytes(plain.path() / "LEVEL02.LEV"));
 }
 
 }  // namespace
