@@ -74,11 +74,22 @@ StartedTool start_tool(const std::string& program, const std::vector<std::string
   argv.push_back(nullptr);
   StartedTool started;
   started.output_path = directory.string() + ".stdout";
+  std::string to_run = program;
+  if (options.drop_rights) {
+    // The build may lie in a folder that only its owner may enter (a clone
+    // in a mktemp folder, say): the user with lowered rights runs a copy
+    // beside the scratch directory instead.
+    started.program_copy = directory.string() + ".tool";
+    fs::copy_file(program, started.program_copy, fs::copy_options::overwrite_existing);
+    fs::permissions(started.program_copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+    to_run = started.program_copy.string();
+  }
   uid_t uid = nobody_uid();
   gid_t gid = nogroup_gid();
   started.pid = ::fork();
   if (started.pid < 0) throw std::runtime_error("fork failed");
-  if (started.pid == 0) exec_child(program, argv, directory, started.output_path, options, uid, gid);
+  if (started.pid == 0) exec_child(to_run, argv, directory, started.output_path, options, uid, gid);
   return started;
 }
 
@@ -94,6 +105,7 @@ RunResult finish_tool(const StartedTool& started) {
   result.output = read_bytes(started.output_path);
   std::error_code ignored;
   fs::remove(started.output_path, ignored);
+  if (!started.program_copy.empty()) fs::remove(started.program_copy, ignored);
   if (result.exited && (result.status == kSetupFailed || result.status == kRightsNotDropped)) {
     throw std::runtime_error("the child could not be set up to run " + started.output_path.string());
   }

@@ -30,6 +30,7 @@ struct RunResult {
 struct StartedTool {
   pid_t pid = -1;
   fs::path output_path;
+  fs::path program_copy;  // removed when the tool has finished; may be empty
 };
 
 StartedTool start_tool(const std::string& program, const std::vector<std::string>& arguments,
