@@ -10,6 +10,8 @@
 //   out/    the expected working directory after the run, every file in it;
 //           no folder means the directory must be left as in/ made it
 //   bin/    optional programs put first on PATH for the run
+//   path    optional: PATH for the run, exactly this one line (an empty line
+//           empties it), so that no program of the machine is found
 //   stamps  optional modification times to set before the run, one file a
 //           line: "PATH SECONDS[.NANOSECONDS]" (seconds since 1970)
 //
@@ -146,8 +148,10 @@ struct RunResult {
   int status = -1;
 };
 
+// `path` replaces PATH when `replace_path` is set; otherwise a non-empty
+// `path` is put in front of it.
 RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments, const fs::path& work,
-                   const std::string& path_prefix) {
+                   const std::string& path, bool replace_path) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return {};
   pid_t child = fork();
@@ -158,9 +162,11 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
     int null_input = open("/dev/null", O_RDONLY);
     dup2(null_input, 0);
     if (chdir(work.c_str()) != 0) _exit(126);
-    if (!path_prefix.empty()) {
-      std::string path = path_prefix + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    if (replace_path) {
       setenv("PATH", path.c_str(), 1);
+    } else if (!path.empty()) {
+      std::string searched = path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+      setenv("PATH", searched.c_str(), 1);
     }
     std::vector<char*> argv;
     std::string name = fs::path(program).filename().string();
@@ -208,7 +214,12 @@ TEST_P(GoldenTest, MatchesExpectedOutputStatusAndFiles) {
   set_stamps(golden.folder, work);
   auto before = snapshot(work);
 
-  RunResult result = run_tool(program, read_arguments(golden.folder), work, path_prefix);
+  bool replace_path = fs::exists(golden.folder / "path");
+  if (replace_path) {
+    std::string line = read_bytes(golden.folder / "path");
+    path_prefix = line.substr(0, line.find('\n'));
+  }
+  RunResult result = run_tool(program, read_arguments(golden.folder), work, path_prefix, replace_path);
   auto after = snapshot(work);
 
   if (getenv("GOLDEN_UPDATE") != nullptr) {
