@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
+#include "ascii_text.h"
 #include "failure.h"
 #include "level_arguments.h"
-#include "main_levels_file.h"
 #include "platform.h"
 
 namespace {
@@ -29,10 +29,6 @@ const char kUsage[] =
 const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
 const char kDefaultOutputPath[] = "LEVELS.INC";
-
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  return upper_case(a) == upper_case(b);
-}
 
 bool names_same_file(const std::string& a, const std::string& b) {
   return equal_ignoring_case(platform::resolve_path(a), platform::resolve_path(b)) || platform::same_file(a, b);

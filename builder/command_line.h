@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-struct BuildRequest {
-  std::string output_path;              // the main levels file, upper case
-  std::vector<std::string> level_list;  // level names, upper case, in order
-};
+#include "build_request.h"
 
 // Writes the sign-on banner; the first output of every run.
 void print_banner();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "ascii_text.h"
 #include "failure.h"
 #include "platform.h"
 #include "text_reader.h"
@@ -17,10 +18,6 @@ const std::string_view kStartOfLevel = ";-----START OF LEVEL";
 const std::string_view kEndOfLevel = ";-----END OF LEVEL";
 
 const size_t kPointersPerLine = 6;
-
-bool begins_with(const std::string& piece, std::string_view marker) {
-  return piece.compare(0, marker.size(), marker) == 0;
-}
 
 // The heading, the level count and the table of pointers to the levels,
 // labelled by position: level01, level02, ... level100 and on.
@@ -41,8 +38,7 @@ void write_heading(TextWriter& main_file, size_t level_count) {
 // The line number counts the body pieces of every level file so far; the
 // message names the line after them.
 [[noreturn]] void level_read_error(const std::string& level_path, long& line_number) {
-  ++line_number;
-  Fatal(3, Format("\nError reading file %s on line %ld!\n", level_path.c_str(), line_number));
+  FatalReadError(3, level_path, line_number);
 }
 
 [[noreturn]] void main_file_write_error(int error, const std::string& output_path) {
@@ -90,8 +86,6 @@ void append_level(TextWriter& main_file, long& line_number, size_t position, con
 }
 
 }  // namespace
-
-std::string level_path_of(const std::string& entry) { return entry + ".LEV"; }
 
 void write_main_levels_file(const BuildRequest& request) {
   const std::string& output_path = request.output_path;

@@ -4,10 +4,7 @@
 
 #include <string>
 
-#include "command_line.h"
-
-// The level file of a level-list entry: "ENTRY.LEV".
-std::string level_path_of(const std::string& entry);
+#include "build_request.h"
 
 // Writes request.output_path from the level files of request.level_list,
 // with the progress row on standard output. Ends the run with status 2 when

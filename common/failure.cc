@@ -9,6 +9,11 @@ void Fatal(int status, std::string message) {
   throw Failure{status, std::move(message)};
 }
 
+void FatalReadError(int status, const std::string& path, long& line_number) {
+  ++line_number;
+  Fatal(status, Format("\nError reading file %s on line %ld!\n", path.c_str(), line_number));
+}
+
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);

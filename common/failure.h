@@ -14,6 +14,11 @@ struct Failure {
 // Ends the run with `message` on standard output and exit status `status`.
 [[noreturn]] void Fatal(int status, std::string message);
 
+// Ends the run because a text file could not be read on: adds 1 to
+// `line_number` (the pieces read so far, plus one) and prints
+// "\nError reading file PATH on line N!\n".
+[[noreturn]] void FatalReadError(int status, const std::string& path, long& line_number);
+
 // printf-style formatting into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

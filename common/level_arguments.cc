@@ -1,5 +1,6 @@
 #include "level_arguments.h"
 
+#include "ascii_text.h"
 #include "failure.h"
 
 namespace {
@@ -27,20 +28,6 @@ bool is_level_number(int n) { return n >= 1 && n <= 99; }
 }  // namespace
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string upper_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-std::string lower_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 int read_level_number(std::string_view text) {
   int value = 0;

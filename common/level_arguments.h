@@ -41,8 +41,4 @@ struct CommandLine {
 // `arguments` are the user's arguments, without the program name.
 CommandLine read_command_line(const std::vector<std::string>& arguments, const LevelListRules& rules);
 
-// Upper-cases 'a' to 'z' only.
-std::string upper_case(std::string text);
-std::string lower_case(std::string text);
-
 bool is_ascii_letter(char c);

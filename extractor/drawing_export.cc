@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ascii_text.h"
 #include "failure.h"
 #include "hex_field.h"
 #include "level_arguments.h"
@@ -12,10 +13,6 @@ namespace {
 
 const size_t kPieceLimit = 119;
 const size_t kNameLength = 8;
-
-bool begins_with(std::string_view piece, std::string_view marker) {
-  return piece.substr(0, marker.size()) == marker;
-}
 
 bool is_lower_case_letter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -37,8 +34,6 @@ std::string header_name(std::string_view piece) {
 
 // A name as a terminated string holds it: up to its first NUL byte.
 std::string up_to_nul(const std::string& name) { return name.substr(0, name.find('\0')); }
-
-bool equal_ignoring_case(const std::string& a, const std::string& b) { return upper_case(a) == upper_case(b); }
 
 class ExportReader {
  public:
@@ -83,10 +78,7 @@ class ExportReader {
     if (!begins_with(piece_, ".DB")) export_read_error();
   }
 
-  [[noreturn]] void export_read_error() {
-    ++run_.line_number;
-    Fatal(3, Format("\nError reading file %s on line %ld!\n", run_.export_path.c_str(), run_.line_number));
-  }
+  [[noreturn]] void export_read_error() { FatalReadError(3, run_.export_path, run_.line_number); }
 
   bool is_requested(const std::string& name) const {
     if (!run_.selection_given) return true;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ascii_text.h"
 #include "failure.h"
 #include "interrupt.h"
 #include "level_arguments.h"
@@ -50,10 +51,6 @@ const char kListText[] =
     "\n"
     ";-----END OF LEVEL.\n";
 
-bool begins_with(std::string_view piece, std::string_view marker) {
-  return piece.substr(0, marker.size()) == marker;
-}
-
 // Removes the temporary file unless it has taken the level file's place,
 // also when the run ends early; an interrupt is covered until then too.
 class TemporaryFile {
@@ -83,10 +80,7 @@ LevelText make_level_template(const std::string& name) {
 }
 
 void read_level_file(TextReader& reader, const std::string& level_path, long& line_number, LevelText& text) {
-  auto level_read_error = [&]() {
-    ++line_number;
-    Fatal(8, Format("\nError reading file %s on line %ld!\n", level_path.c_str(), line_number));
-  };
+  auto level_read_error = [&]() { FatalReadError(8, level_path, line_number); };
   std::string piece;
   // The text before the block. A file that ends without a start marker line
   // is refused whether or not its last line has a line end: writing the

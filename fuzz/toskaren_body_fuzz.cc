@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "command_line.h"
+#include "build_request.h"
 #include "failure.h"
 #include "fuzz_support.h"
 #include "main_levels_file.h"

@@ -1,0 +1,18 @@
+// Small text helpers both tools use. Only the ASCII letters have a case here:
+// names are DOS names, and bytes above 127 are left as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Upper-cases 'a' to 'z' only.
+std::string upper_case(std::string text);
+
+// Lower-cases 'A' to 'Z' only.
+std::string lower_case(std::string text);
+
+// True when `a` and `b` differ at most in the case of ASCII letters.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+// True when `text` starts with `prefix`, byte for byte, case counting.
+bool begins_with(std::string_view text, std::string_view prefix);
