@@ -30,8 +30,16 @@ const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
 const char kDefaultOutputPath[] = "LEVELS.INC";
 
+// The name as it stands on disk, or as given when its folder cannot be
+// listed (opening it then reports the failure).
+std::string as_on_disk(const std::string& path) {
+  std::string resolved;
+  int error = 0;
+  return platform::resolve_path(path, resolved, error) ? resolved : path;
+}
+
 bool names_same_file(const std::string& a, const std::string& b) {
-  return equal_ignoring_case(platform::resolve_path(a), platform::resolve_path(b)) || platform::same_file(a, b);
+  return equal_ignoring_case(as_on_disk(a), as_on_disk(b)) || platform::same_file(a, b);
 }
 
 }  // namespace

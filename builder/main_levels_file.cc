@@ -5,6 +5,7 @@
 
 #include "ascii_text.h"
 #include "failure.h"
+#include "file_replacement.h"
 #include "platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -45,6 +46,10 @@ void write_heading(TextWriter& main_file, size_t level_count) {
   Fatal(2, Format("\nError %d writing file %s!\n", error, output_path.c_str()));
 }
 
+// The temporary file of the main levels file: its whole name with ".$$$"
+// added, which no level file's temporary file (NAME.$$$) can be.
+std::string temp_path_of(const std::string& output_path) { return output_path + ".$$$"; }
+
 // Reads line 1 or line 2 of a level file, which must be there.
 void read_head_line(TextReader& reader, std::string& piece, const std::string& level_path, long& line_number) {
   if (reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error(level_path, line_number);
@@ -61,7 +66,7 @@ void copy_body(TextReader& reader, TextWriter& main_file, const std::string& lev
     if (read == PieceRead::failed) level_read_error(level_path, line_number);
     ++line_number;
     main_file.write(piece);
-    if (begins_with(piece, kEndOfLevel)) return;
+    if (reader.piece_begins_line() && begins_with(piece, kEndOfLevel)) return;
   }
 }
 
@@ -92,9 +97,11 @@ void write_main_levels_file(const BuildRequest& request) {
   long line_number = 1;
   Print(Format("Building main level file %s...\n", output_path.c_str()));
   int error = 0;
-  platform::File file = platform::create_for_writing(output_path, error);
-  if (!file.is_open()) Fatal(2, Format("Error %d opening file %s!\n", error, output_path.c_str()));
-  TextWriter main_file(std::move(file));
+  FileReplacement replacement;
+  if (!replacement.open(temp_path_of(output_path), output_path, error)) {
+    Fatal(2, Format("Error %d opening file %s!\n", error, output_path.c_str()));
+  }
+  TextWriter& main_file = replacement.writer();
 
   write_heading(main_file, request.level_list.size());
   for (size_t k = 0; k < request.level_list.size(); ++k) {
@@ -102,6 +109,13 @@ void write_main_levels_file(const BuildRequest& request) {
     // A full disk stops the run at the level it struck.
     if (main_file.error() != 0) main_file_write_error(main_file.error(), output_path);
   }
-  if (!main_file.finish(false, error)) main_file_write_error(error, output_path);
+  FileReplacement::Step failed;
+  if (!replacement.finish(failed, error)) {
+    if (failed == FileReplacement::Step::renaming) {
+      Fatal(2, Format("\nError %d renaming file %s to %s!\n", error, temp_path_of(output_path).c_str(),
+                      output_path.c_str()));
+    }
+    main_file_write_error(error, output_path);
+  }
   Print("\ndone.\n");
 }

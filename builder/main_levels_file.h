@@ -9,6 +9,8 @@
 // Writes request.output_path from the level files of request.level_list,
 // with the progress row on standard output. Ends the run with status 2 when
 // the main levels file cannot be opened or written, 3 when a level file
-// cannot be opened or read, 4 when a level file lacks its start line; what
-// was written to the main levels file before such a stop stays there.
+// cannot be opened or read, 4 when a level file lacks its start line. The
+// new text goes through the temporary file OUTPUT.$$$ and replaces the main
+// levels file only when it is complete, so a run that stops leaves the
+// main levels file as it was.
 void write_main_levels_file(const BuildRequest& request);

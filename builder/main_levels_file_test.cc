@@ -53,37 +53,6 @@ Failure failure_of(const std::function<void()>& body) {
 
 const char kSmallLevel[] = ";-----START OF LEVEL.\r\nlevel05:\r\n\t\t.db\t1\r\n;-----END OF LEVEL.\r\n";
 
-TEST(MainLevelsFile, AFullDiskEndsTheRunWithStatus2NamingTheFile) {
-  ScratchFolder folder;
-  ASSERT_FALSE(folder.path().empty());
-  write_file(folder / "LEVEL05.LEV", kSmallLevel);
-  std::string body_line(200, 'x');
-  std::string big_level = ";-----START OF LEVEL.\r\nbig:\r\n";
-  for (int i = 0; i < 10000; ++i) big_level += body_line + "\r\n";  // 2 MB: many blocks of the writer
-  write_file(folder / "BIG.LEV", big_level);
-
-  struct Case {
-    const char* what;
-    std::vector<std::string> level_list;
-  };
-  const Case cases[] = {
-      // The failure shows only when the file is finished.
-      {"one small level", {folder / "LEVEL05"}},
-      // A failed block stops the run before the next level file is opened,
-      // so the missing file is not what is reported.
-      {"a big level, then a missing one", {folder / "BIG", folder / "MISSING"}},
-  };
-  for (const Case& c : cases) {
-    BuildRequest request{"/dev/full", c.level_list};
-    testing::internal::CaptureStdout();
-    Failure failure = failure_of([&request]() { write_main_levels_file(request); });
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(failure.status, 2) << c.what;
-    EXPECT_EQ(failure.message, Format("\nError %d writing file /dev/full!\n", ENOSPC)) << c.what;
-    EXPECT_EQ(console.find("done."), std::string::npos) << c.what;
-  }
-}
-
 TEST(CommandLine, RefusesAnOutputThatIsOneOfTheLevelFiles) {
   ScratchFolder folder;
   ASSERT_FALSE(folder.path().empty());

@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include "platform.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <new>
@@ -36,6 +38,7 @@ void Print(const std::string& text) {
 }
 
 int RunTool(const std::function<void()>& body) {
+  platform::begin_run();
   int status = 0;
   try {
     body();

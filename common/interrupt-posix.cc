@@ -8,14 +8,16 @@
 
 namespace {
 
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+                        SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // The registered path and whether it is armed. These are globals because a
 // signal handler can reach nothing else; the handler only reads them, and
-// they are written only with the signals blocked.
+// they are written only with the signals held back.
 char g_path[4096];
 volatile sig_atomic_t g_armed = 0;
 bool g_installed = false;
+bool g_ignores_file_size_signal = false;
 
 // Runs inside the signal: only async-signal-safe calls. SA_RESETHAND has
 // already put back the default action, so the signal raised again (held
@@ -25,52 +27,68 @@ void on_interrupt(int signal_number) {
   ::raise(signal_number);
 }
 
-void install_handlers() {
+sigset_t guarded_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+bool ignored_at_start(int signal_number) {
+  struct sigaction previous;
+  return ::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void install_interrupt_guard() {
+  if (g_installed) return;
+  g_installed = true;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_interrupt;
   action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kSignals) sigaddset(&action.sa_mask, signal_number);
+  action.sa_mask = guarded_signals();
   for (int signal_number : kSignals) {
-    struct sigaction previous;
-    // A signal the caller's parent chose to ignore stays ignored.
-    if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    // A signal the caller's parent chose to ignore (nohup) stays ignored.
+    if (ignored_at_start(signal_number)) continue;
     ::sigaction(signal_number, &action, nullptr);
   }
-  g_installed = true;
+  if (!ignored_at_start(SIGXFSZ)) {
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    g_ignores_file_size_signal = ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+  }
 }
 
-// Blocks the guarded signals while the registration changes, so that the
-// handler never sees a half-copied path.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signal_number : kSignals) sigaddset(&blocked, signal_number);
-    ::sigprocmask(SIG_BLOCK, &blocked, &previous_);
-  }
-  ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+bool interrupt_guard_ignores_file_size_signal() { return g_ignores_file_size_signal; }
 
- private:
-  sigset_t previous_;
-};
+InterruptsHeld::InterruptsHeld() {
+  static_assert(sizeof(sigset_t) <= sizeof saved_, "the saved mask must fit");
+  sigset_t held = guarded_signals();
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  std::memcpy(saved_, &previous, sizeof previous);
+}
 
-}  // namespace
+InterruptsHeld::~InterruptsHeld() {
+  sigset_t previous;
+  std::memcpy(&previous, saved_, sizeof previous);
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 void remove_on_interrupt(const std::string& path) {
-  SignalsBlocked blocked;
+  InterruptsHeld held;
   g_armed = 0;
   if (path.empty() || path.size() >= sizeof g_path || path.find('\0') != std::string::npos) return;
   std::memcpy(g_path, path.c_str(), path.size() + 1);
-  if (!g_installed) install_handlers();
+  install_interrupt_guard();
   g_armed = 1;
 }
 
 void clear_remove_on_interrupt() {
-  SignalsBlocked blocked;
+  InterruptsHeld held;
   g_armed = 0;
 }

@@ -1,17 +1,42 @@
-// Removing an unfinished temporary file when the run is stopped by SIGINT,
-// SIGTERM or SIGHUP. Unwinding cannot happen inside a signal handler, so the
-// guard that removes the file on an early end is not reached then; the
-// handler removes the one registered file itself and then ends the process
-// with the signal's default action, so the caller still sees the signal.
+// Removing an unfinished temporary file when the run is stopped by a signal.
+// Unwinding cannot happen inside a signal handler, so the guard that removes
+// the file on an early end is not reached then; the handler removes the one
+// registered file itself and then ends the process with the signal's
+// default action, so the caller still sees the signal.
 #pragma once
 
 #include <string>
 
+// Sets up the guard for every signal that ends a process by default and
+// that a user, a build system or the system sends: HUP, INT, QUIT, TERM,
+// PIPE, ALRM, USR1, USR2, XCPU, VTALRM and PROF. A signal that was ignored
+// when the tool started stays ignored. SIGXFSZ is ignored, so that a file
+// size limit shows as a failed write, reported like a full disk.
+void install_interrupt_guard();
+
+// True when install_interrupt_guard set SIGXFSZ to be ignored, so that a
+// child program is to be started with its default action again.
+bool interrupt_guard_ignores_file_size_signal();
+
 // Registers `path` (as it stands on disk) to be removed if one of the
-// signals arrives; replaces any earlier registration. Call it before the
-// file is created, so that no moment exists when the file is there but not
-// registered. A path too long to register is not registered.
+// signals arrives; replaces any earlier registration. A path too long to
+// register is not registered.
 void remove_on_interrupt(const std::string& path);
 
 // Ends the registration; a signal after this has its default action only.
 void clear_remove_on_interrupt();
+
+// Holds the guarded signals back for the life of the object; one that
+// arrives meanwhile is handled when the object goes. Used where a file comes
+// into being or changes its name, so that the registration and the file
+// never disagree.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  unsigned char saved_[256];  // the signal mask before, as the system keeps it
+};

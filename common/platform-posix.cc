@@ -2,10 +2,13 @@
 #include "platform.h"
 
 #include "ascii_text.h"
+#include "interrupt.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,18 +51,30 @@ bool exists(const std::string& path) {
 }
 
 // The entry of `directory` whose name equals `name` ignoring case; the
-// smallest such name when several do, so that the choice is stable.
-std::string find_entry_ignoring_case(const std::string& directory, const std::string& name) {
+// smallest such name when several do, so that the choice is stable. `name`
+// itself when none does. False when the folder cannot be listed.
+bool find_entry_ignoring_case(const std::string& directory, const std::string& name, std::string& entry_name,
+                              int& error) {
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return name;
+  if (listing == nullptr) {
+    error = errno;
+    return false;
+  }
   std::string found;
+  errno = 0;
   while (struct dirent* entry = ::readdir(listing)) {
     if (equal_ignoring_case(name, entry->d_name) && (found.empty() || found > entry->d_name)) {
       found = entry->d_name;
     }
   }
+  int listing_error = errno;
   ::closedir(listing);
-  return found.empty() ? name : found;
+  if (listing_error != 0) {
+    error = listing_error;
+    return false;
+  }
+  entry_name = found.empty() ? name : found;
+  return true;
 }
 
 std::string directory_of(const std::string& path) {
@@ -70,11 +85,23 @@ std::string directory_of(const std::string& path) {
 }
 
 // Starts `name` through PATH the way the shell's own search does; the
-// child's process id, or -1 when no such program could be started.
+// child's process id, or -1 when no such program could be started. A
+// signal that the tool ignores only for itself has its default action in
+// the child.
 pid_t start_from_search_path(const std::string& name, std::vector<char*>& argv) {
+  posix_spawnattr_t attributes;
+  if (::posix_spawnattr_init(&attributes) != 0) return -1;
+  if (interrupt_guard_ignores_file_size_signal()) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
   pid_t child = -1;
-  if (::posix_spawnp(&child, name.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return child;
+  int result = ::posix_spawnp(&child, name.c_str(), nullptr, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  return result == 0 ? child : -1;
 }
 
 void wait_for(pid_t child) {
@@ -83,19 +110,166 @@ void wait_for(pid_t child) {
   }
 }
 
-// Makes a directory's entries durable after a rename; a file system that
-// cannot sync directories keeps what it has.
-void sync_directory(const std::string& directory) {
+// Makes a folder's entries durable after a rename. A file system that
+// cannot flush folders at all says so with EINVAL or ENOTSUP.
+bool sync_directory(const std::string& directory, int& error) {
   int handle = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return;
-  ::fsync(handle);
+  if (handle < 0) {
+    error = errno;
+    return false;
+  }
+  bool synced = ::fsync(handle) == 0;
+  if (!synced) error = errno;
   ::close(handle);
+  if (!synced && (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP)) return true;
+  return synced;
 }
+
+bool is_regular_file_with_one_name(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
+
+bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The permissions a new file gets: 0666 less the umask.
+mode_t new_file_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Gives the claimed temporary file the owner, group and permissions of the
+// target, or those of a new file when there is no target. Changing the
+// owner needs rights a user seldom has; the group and the permissions are
+// kept all the same.
+bool take_target_attributes(int handle, const std::string& target, int& error) {
+  struct stat info;
+  mode_t mode = new_file_mode();
+  if (::stat(target.c_str(), &info) == 0) {
+    if (::fchown(handle, info.st_uid, info.st_gid) != 0) {
+      if (::fchown(handle, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // The file keeps this user's group.
+      }
+    }
+    mode = info.st_mode & 07777;
+  }
+  if (::fchmod(handle, mode) != 0) {
+    error = errno;
+    return false;
+  }
+  return true;
+}
+
+// Removes what stands at the temporary name so that the file can be made
+// afresh; the name belongs to this tool.
+bool remove_entry(const std::string& path, int& error) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  error = errno;
+  return false;
+}
+
+// How one attempt at claiming the temporary file ended.
+enum class Claim { claimed, try_again, failed };
+
+// Takes the lock of an open candidate and checks that the name still leads
+// to it: another run may have put it in place or removed it meanwhile. A
+// stale file of another owner, left by a run that ended, is removed.
+Claim lock_and_check(int handle, const std::string& path, bool wait, int& error) {
+  while (::flock(handle, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (!wait && errno == EWOULDBLOCK) return Claim::try_again;
+    error = errno;
+    return Claim::failed;
+  }
+  struct stat opened;
+  struct stat named;
+  if (::fstat(handle, &opened) != 0) {
+    error = errno;
+    return Claim::failed;
+  }
+  if (::lstat(path.c_str(), &named) != 0 || !same_identity(opened, named) || !is_regular_file_with_one_name(named)) {
+    return Claim::try_again;
+  }
+  if (opened.st_uid != ::geteuid()) return remove_entry(path, error) ? Claim::try_again : Claim::failed;
+  return Claim::claimed;
+}
+
+// Opens the temporary file at `path` as it is found: an existing regular
+// file of one name without following a link or waiting on a FIFO, or a new
+// file made exclusively. -1 with `claim` telling whether to try again.
+int open_candidate(const std::string& path, bool& created, Claim& claim, int& error) {
+  created = false;
+  struct stat found;
+  if (::lstat(path.c_str(), &found) == 0) {
+    if (S_ISDIR(found.st_mode)) {
+      error = EISDIR;
+      claim = Claim::failed;
+      return -1;
+    }
+    if (!is_regular_file_with_one_name(found)) {
+      claim = remove_entry(path, error) ? Claim::try_again : Claim::failed;
+      return -1;
+    }
+    int handle = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle >= 0) return handle;
+    // Changed since the look: a link or a FIFO put there, or the file gone.
+    if (errno == ENOENT || errno == ELOOP || errno == ENXIO) {
+      claim = Claim::try_again;
+    } else {
+      error = errno;
+      claim = Claim::failed;
+    }
+    return -1;
+  }
+  if (errno != ENOENT) {
+    error = errno;
+    claim = Claim::failed;
+    return -1;
+  }
+  int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (handle >= 0) {
+    created = true;
+    return handle;
+  }
+  if (errno == EEXIST) {
+    claim = Claim::try_again;
+  } else {
+    error = errno;
+    claim = Claim::failed;
+  }
+  return -1;
+}
+
+// Readies a claimed temporary file for the new text: emptied, with the
+// target's attributes, writing without O_NONBLOCK.
+bool prepare_claimed(int handle, const std::string& target, int& error) {
+  if (::ftruncate(handle, 0) != 0) {
+    error = errno;
+    return false;
+  }
+  int flags = ::fcntl(handle, F_GETFL);
+  if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+  return take_target_attributes(handle, target, error);
+}
+
+// A name that keeps changing under the tool is given up after this many
+// looks.
+const int kClaimAttempts = 1000;
 
 }  // namespace
 
-std::string resolve_path(const std::string& path) {
-  std::string resolved;
+const char kPathSeparators[] = "/";
+
+void begin_run() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one.
+    int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != descriptor) ::close(opened);
+  }
+  install_interrupt_guard();
+}
+
+bool resolve_path(const std::string& path, std::string& resolved, int& error) {
+  resolved.clear();
   size_t start = 0;
   if (!path.empty() && path[0] == '/') {
     resolved = "/";
@@ -109,38 +283,45 @@ std::string resolve_path(const std::string& path) {
     if (!directory.empty() && directory.back() == '/' && directory.size() > 1) directory.pop_back();
     std::string candidate = resolved + component;
     if (!component.empty() && component != "." && component != ".." && !exists(candidate)) {
-      candidate = resolved + find_entry_ignoring_case(directory, component);
+      std::string entry_name;
+      if (!find_entry_ignoring_case(directory, component, entry_name, error)) return false;
+      candidate = resolved + entry_name;
     }
     resolved = candidate;
     if (slash == std::string::npos) break;
     resolved += '/';
     start = slash + 1;
   }
-  return resolved;
+  return true;
 }
 
 File open_for_reading(const std::string& path, int& error) {
-  int handle = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) {
-    error = errno;
-    return File();
-  }
+  std::string resolved;
+  if (!resolve_path(path, resolved, error)) return File();
+  // A FIFO or a device is refused before it is opened, where opening alone
+  // could wait or act; the check on the open file below settles it.
   struct stat info;
-  if (::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(handle);
-    error = EISDIR;
+  if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return File();
   }
-  return File(handle);
-}
-
-File create_for_writing(const std::string& path, int& error) {
-  int handle = ::open(resolve_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int handle = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) {
     error = errno;
     return File();
   }
-  return File(handle);
+  File file(handle);
+  if (::fstat(handle, &info) != 0) {
+    error = errno;
+    return File();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return File();
+  }
+  int flags = ::fcntl(handle, F_GETFL);
+  if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+  return file;
 }
 
 long read_some(File& file, char* buffer, size_t size, int& error) {
@@ -191,28 +372,94 @@ long file_size(File& file) {
   return static_cast<long>(info.st_size);
 }
 
-bool replace_file(const std::string& from, const std::string& to, int& error) {
-  std::string source = resolve_path(from);
-  std::string target = resolve_path(to);
-  struct stat info;
-  if (::stat(target.c_str(), &info) == 0) ::chmod(source.c_str(), info.st_mode & 07777);
-  if (::rename(source.c_str(), target.c_str()) != 0) {
-    error = errno;
+bool open_temporary_file(const std::string& temp_path, const std::string& target_path, TemporaryFile& temporary,
+                         File& writer, int& error) {
+  if (!resolve_path(temp_path, temporary.path, error) || !resolve_path(target_path, temporary.target, error)) {
     return false;
   }
-  sync_directory(directory_of(target));
-  return true;
+  // A folder where the target should be cannot be replaced by a file.
+  struct stat target_info;
+  if (::stat(temporary.target.c_str(), &target_info) == 0 && S_ISDIR(target_info.st_mode)) {
+    error = EISDIR;
+    return false;
+  }
+  const std::string& path = temporary.path;
+  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+    Claim claim = Claim::failed;
+    bool created = false;
+    File candidate;
+    {
+      // A file made here is registered for removal before an interrupt
+      // can be handled, unless another run claims it first.
+      InterruptsHeld held;
+      candidate = File(open_candidate(path, created, claim, error));
+      if (!candidate.is_open()) {
+        if (claim == Claim::failed) return false;
+        continue;
+      }
+      if (created) {
+        claim = lock_and_check(candidate.handle(), path, false, error);
+        if (claim == Claim::claimed) remove_on_interrupt(path);
+      }
+    }
+    if (!created) claim = lock_and_check(candidate.handle(), path, true, error);
+    if (claim == Claim::failed) return false;
+    if (claim == Claim::try_again) continue;
+    if (!created) remove_on_interrupt(path);
+    temporary.lock = std::move(candidate);
+    if (!prepare_claimed(temporary.lock.handle(), temporary.target, error)) {
+      discard_temporary_file(temporary);
+      return false;
+    }
+    int handle = ::fcntl(temporary.lock.handle(), F_DUPFD_CLOEXEC, 0);
+    if (handle < 0) {
+      error = errno;
+      discard_temporary_file(temporary);
+      return false;
+    }
+    writer = File(handle);
+    return true;
+  }
+  error = EEXIST;
+  return false;
+}
+
+PlaceResult put_in_place(TemporaryFile& temporary, int& error) {
+  {
+    // The registration ends with the rename: from then on the name may be
+    // another run's new temporary file.
+    InterruptsHeld held;
+    if (::rename(temporary.path.c_str(), temporary.target.c_str()) != 0) {
+      error = errno;
+      return PlaceResult::rename_failed;
+    }
+    temporary.in_place = true;
+    clear_remove_on_interrupt();
+  }
+  if (!sync_directory(directory_of(temporary.target), error)) return PlaceResult::folder_flush_failed;
+  return PlaceResult::placed;
+}
+
+void discard_temporary_file(TemporaryFile& temporary) {
+  if (temporary.lock.is_open() && !temporary.in_place) {
+    InterruptsHeld held;
+    ::unlink(temporary.path.c_str());
+    clear_remove_on_interrupt();
+  }
+  // Closing the last descriptor of the file gives up the lock.
+  int ignored = 0;
+  close_file(temporary.lock, ignored);
 }
 
 bool same_file(const std::string& a, const std::string& b) {
+  std::string first_path;
+  std::string second_path;
+  int error = 0;
+  if (!resolve_path(a, first_path, error) || !resolve_path(b, second_path, error)) return false;
   struct stat first;
   struct stat second;
-  if (::stat(resolve_path(a).c_str(), &first) != 0 || ::stat(resolve_path(b).c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-void remove_file(const std::string& path) {
-  ::unlink(resolve_path(path).c_str());
+  if (::stat(first_path.c_str(), &first) != 0 || ::stat(second_path.c_str(), &second) != 0) return false;
+  return same_identity(first, second);
 }
 
 FileStamp read_file_stamp(const std::string& path) {

@@ -33,17 +33,28 @@ class File {
 // Error numbers the tools tell apart.
 extern const int kErrorNoSuchFile;
 
+// The characters that end a folder name in a path.
+extern const char kPathSeparators[];
+
+// Gets the process ready for a run of a tool: descriptors 0, 1 and 2 are
+// opened on the null device where they are closed, so that no file the tool
+// opens becomes its standard output; the interrupt guard is set up (see
+// interrupt.h). Call it first thing.
+void begin_run();
+
 // The path as it stands on disk: each component is taken as given when it
 // exists, otherwise as the directory entry whose name equals it ignoring
-// ASCII case; a component that matches nothing is kept as given.
-std::string resolve_path(const std::string& path);
+// ASCII case; a component that matches nothing is kept as given. False with
+// `error` set when a component does not exist as given and its folder
+// cannot be listed, so the lookup cannot tell whether it exists in another
+// case.
+bool resolve_path(const std::string& path, std::string& resolved, int& error);
 
-// Opens an existing file for reading. A directory cannot be opened. On
+// Opens an existing regular file for reading, found ignoring case. A
+// directory is refused with EISDIR, any other file that is not a regular
+// file (a FIFO, a device, a socket) with EINVAL, without waiting on it. On
 // failure the File is closed and `error` holds the system's error number.
 File open_for_reading(const std::string& path, int& error);
-
-// Creates a file for writing, or empties it when it exists.
-File create_for_writing(const std::string& path, int& error);
 
 // Reads up to `size` bytes; returns the count, 0 at the end of the file, or
 // -1 with `error` set.
@@ -60,17 +71,48 @@ bool close_file(File& file, int& error);
 // The size of an open file in bytes, or -1 when the system cannot tell.
 long file_size(File& file);
 
-// Puts the complete file `from` in the place of `to` in one step, so that
-// `to` is at every moment either its old or its new content. The new file
-// keeps the permissions of the one it replaces.
-bool replace_file(const std::string& from, const std::string& to, int& error);
+// The temporary file through which a target file is replaced, held by this
+// run alone from open_temporary_file to the end of the replacement.
+struct TemporaryFile {
+  std::string path;    // as it stands on disk
+  std::string target;  // as it stands on disk
+  File lock;           // holds the claim on the temporary file
+  bool in_place = false;
+};
 
-// True when both paths name one existing file (after resolve_path), also
+// Claims the temporary file `temp_path` for replacing `target_path`, both
+// found ignoring case, and returns in `writer` a descriptor to write the new
+// text through. A run that finds another run's temporary file there waits
+// until that run is done with it, so runs on one target follow each other.
+// What is found at the name is never followed or written through: a
+// symbolic link, a FIFO, a device, a file with other links or of another
+// owner is removed (the name is ours) and the file made afresh; a directory
+// there is refused with EISDIR. The file is emptied, gets the owner, group
+// and permissions of the target (0666 less the umask when there is none)
+// before any text is written, and is removed by an interrupt from then on.
+bool open_temporary_file(const std::string& temp_path, const std::string& target_path, TemporaryFile& temporary,
+                         File& writer, int& error);
+
+// How far put_in_place got.
+enum class PlaceResult {
+  placed,               // renamed over the target and the folder flushed
+  rename_failed,        // the target is as it was
+  folder_flush_failed,  // the target is replaced, but may not be on the disk
+};
+
+// Puts the completely written, flushed and closed temporary file in the
+// target's place in one step, so that the target is at every moment either
+// its old or its new text, and flushes the folder. A file system that
+// cannot flush folders at all is no failure.
+PlaceResult put_in_place(TemporaryFile& temporary, int& error);
+
+// Ends the replacement: removes the temporary file unless it was put in
+// place, and gives up the claim on it.
+void discard_temporary_file(TemporaryFile& temporary);
+
+// True when both paths name one existing file (found ignoring case), also
 // through different names for it.
 bool same_file(const std::string& a, const std::string& b);
-
-// Removes a file; a file that does not exist is no failure.
-void remove_file(const std::string& path);
 
 // A file's last-modification time at the file system's full precision. The
 // zero stamp, FileStamp{}, belongs to a file that has no stamp because it
@@ -83,8 +125,8 @@ struct FileStamp {
 };
 
 // Opens the file for reading only and takes the modification time of the
-// open file. A file that cannot be opened (missing, not accessible, a
-// directory) or whose time the system cannot report has the zero stamp.
+// open file. A file that cannot be opened (missing, not accessible, not a
+// regular file) or whose time the system cannot report has the zero stamp.
 FileStamp read_file_stamp(const std::string& path);
 
 // Runs the program `name`, found through the program search path, with

@@ -29,43 +29,81 @@ class PlatformTest : public testing::Test {
   fs::path root_;
 };
 
+std::string resolved(const std::string& path) {
+  std::string result;
+  int error = 0;
+  EXPECT_TRUE(platform::resolve_path(path, result, error)) << path << ": error " << error;
+  return result;
+}
+
 TEST_F(PlatformTest, ResolvesEachComponentIgnoringCase) {
-  EXPECT_EQ(platform::resolve_path(at("LEVELS/FOO.TXT")), at("Levels/foo.txt"));
-  EXPECT_EQ(platform::resolve_path(at("levels/SUB/level05.LEV")), at("Levels/sub/Level05.lev"));
-  EXPECT_EQ(platform::resolve_path(at("Levels/foo.txt")), at("Levels/foo.txt"));
+  EXPECT_EQ(resolved(at("LEVELS/FOO.TXT")), at("Levels/foo.txt"));
+  EXPECT_EQ(resolved(at("levels/SUB/level05.LEV")), at("Levels/sub/Level05.lev"));
+  EXPECT_EQ(resolved(at("Levels/foo.txt")), at("Levels/foo.txt"));
   // Names that match nothing are kept as given, so a new file gets them.
-  EXPECT_EQ(platform::resolve_path(at("LEVELS/NEW.LEV")), at("Levels/NEW.LEV"));
+  EXPECT_EQ(resolved(at("LEVELS/NEW.LEV")), at("Levels/NEW.LEV"));
 }
 
-TEST_F(PlatformTest, OpensFilesWhateverTheCaseAndRefusesDirectories) {
-  int error = 0;
-  EXPECT_TRUE(platform::open_for_reading(at("LEVELS/FOO.TXT"), error).is_open());
-  EXPECT_FALSE(platform::open_for_reading(at("LEVELS/NONE.TXT"), error).is_open());
-  EXPECT_EQ(error, ENOENT);
-  EXPECT_FALSE(platform::open_for_reading(at("LEVELS/SUB"), error).is_open());
-  EXPECT_EQ(error, EISDIR);
+TEST_F(PlatformTest, OpensRegularFilesWhateverTheCaseAndRefusesTheRest) {
+  ASSERT_EQ(::mkfifo(at("Levels/pipe.txt").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", at("Levels/zero.txt").c_str()), 0);
+  struct Case {
+    std::string path;
+    int error;  // 0: opens
+  };
+  const Case cases[] = {
+      {at("LEVELS/FOO.TXT"), 0},
+      {at("LEVELS/NONE.TXT"), ENOENT},
+      {at("LEVELS/SUB"), EISDIR},
+      {at("LEVELS/PIPE.TXT"), EINVAL},  // would wait for a writer
+      {at("LEVELS/ZERO.TXT"), EINVAL},  // a device: endless text
+  };
+  for (const Case& c : cases) {
+    int error = 0;
+    platform::File file = platform::open_for_reading(c.path, error);
+    EXPECT_EQ(file.is_open(), c.error == 0) << c.path;
+    if (c.error != 0) {
+      EXPECT_EQ(error, c.error) << c.path;
+    }
+  }
 }
 
-TEST_F(PlatformTest, CreatingAnExistingNameInAnotherCaseWritesThatFile) {
-  int error = 0;
-  platform::File file = platform::create_for_writing(at("LEVELS/FOO.TXT"), error);
-  ASSERT_TRUE(file.is_open());
-  ASSERT_TRUE(platform::write_all(file, "x", 1, error));
-  ASSERT_TRUE(platform::close_file(file, error));
-  EXPECT_EQ(fs::file_size(root_ / "Levels" / "foo.txt"), 1u);
-  EXPECT_FALSE(fs::exists(root_ / "Levels" / "FOO.TXT"));
-}
-
-TEST_F(PlatformTest, ReplaceKeepsTheTargetsNameAndPermissions) {
+TEST_F(PlatformTest, ReplacementKeepsTheTargetsNameAndPermissions) {
   fs::permissions(root_ / "Levels" / "foo.txt", fs::perms::owner_read | fs::perms::owner_write);
-  touch(root_ / "Levels" / "FOO.$$$");
+  std::FILE* leftover = std::fopen((root_ / "Levels" / "foo.$$$").c_str(), "w");
+  std::fputs("a longer text left by an earlier run", leftover);
+  std::fclose(leftover);
+  fs::permissions(root_ / "Levels" / "foo.$$$", fs::perms::all);
+  platform::TemporaryFile temporary;
+  platform::File writer;
   int error = 0;
-  ASSERT_TRUE(platform::replace_file(at("LEVELS/FOO.$$$"), at("LEVELS/FOO.TXT"), error));
-  EXPECT_FALSE(fs::exists(root_ / "Levels" / "FOO.$$$"));
+  ASSERT_TRUE(platform::open_temporary_file(at("LEVELS/FOO.$$$"), at("LEVELS/FOO.TXT"), temporary, writer, error));
+  EXPECT_EQ(temporary.path, at("Levels/foo.$$$"));
+  EXPECT_EQ(temporary.target, at("Levels/foo.txt"));
+  // Emptied, and as private as the target before any text is in it.
+  EXPECT_EQ(fs::file_size(root_ / "Levels" / "foo.$$$"), 0u);
+  EXPECT_EQ(fs::status(root_ / "Levels" / "foo.$$$").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(platform::write_all(writer, "x", 1, error));
+  ASSERT_TRUE(platform::close_file(writer, error));
+  ASSERT_EQ(platform::put_in_place(temporary, error), platform::PlaceResult::placed);
+  platform::discard_temporary_file(temporary);
+  EXPECT_FALSE(fs::exists(root_ / "Levels" / "foo.$$$"));
   EXPECT_FALSE(fs::exists(root_ / "Levels" / "FOO.TXT"));
+  EXPECT_EQ(fs::file_size(root_ / "Levels" / "foo.txt"), 1u);
   EXPECT_EQ(fs::status(root_ / "Levels" / "foo.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(platform::same_file(at("levels/FOO.txt"), at("Levels/foo.txt")));
   EXPECT_FALSE(platform::same_file(at("Levels/foo.txt"), at("Levels/sub/Level05.lev")));
+}
+
+TEST_F(PlatformTest, DiscardedReplacementRemovesItsTemporaryFileOnly) {
+  platform::TemporaryFile temporary;
+  platform::File writer;
+  int error = 0;
+  ASSERT_TRUE(platform::open_temporary_file(at("Levels/NEW.$$$"), at("Levels/NEW.LEV"), temporary, writer, error));
+  EXPECT_TRUE(fs::exists(root_ / "Levels" / "NEW.$$$"));
+  platform::discard_temporary_file(temporary);
+  EXPECT_FALSE(fs::exists(root_ / "Levels" / "NEW.$$$"));
+  EXPECT_FALSE(fs::exists(root_ / "Levels" / "NEW.LEV"));
 }
 
 }  // namespace

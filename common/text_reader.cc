@@ -43,6 +43,7 @@ PieceRead TextReader::read_piece(std::string& piece, size_t limit) {
 PieceRead TextReader::append_piece(std::string& text, size_t limit) {
   const size_t start = text.size();
   std::string& piece = text;
+  piece_begins_line_ = at_line_start_;
   while (piece.size() - start < limit) {
     if (position_ == end_ && !fill()) {
       if (failed_) {
@@ -64,6 +65,7 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
       piece.append(data + position_, text_end - position_);
       piece.push_back('\n');
       position_ = newline + 1;
+      at_line_start_ = true;
       return PieceRead::piece;
     }
     if (data[stop - 1] != '\r') {
@@ -82,12 +84,15 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
     if (position_ + 1 < end_ && buffer_[position_ + 1] == '\n') {
       piece.push_back('\n');
       position_ += 2;
+      at_line_start_ = true;
       return PieceRead::piece;
     }
     piece.push_back('\r');
     ++position_;
   }
-  return piece.size() == start ? PieceRead::nothing : PieceRead::piece;
+  if (piece.size() == start) return PieceRead::nothing;
+  at_line_start_ = false;
+  return PieceRead::piece;
 }
 
 void TextReader::close() {

@@ -34,6 +34,11 @@ class TextReader {
   // the end, even when nothing follows.
   bool end_met() const { return end_met_; }
 
+  // True when the piece read last begins a line: the first piece of the
+  // file, or one after a piece that ended with its newline. The later
+  // pieces of a long line do not.
+  bool piece_begins_line() const { return piece_begins_line_; }
+
   int error() const { return error_; }
 
   void close();
@@ -50,5 +55,7 @@ class TextReader {
   bool end_of_data_ = false;
   bool failed_ = false;
   bool end_met_ = false;
+  bool at_line_start_ = true;
+  bool piece_begins_line_ = true;
   int error_ = 0;
 };

@@ -22,7 +22,7 @@ std::string file_bytes(const std::string& path) {
 TEST(TextWriter, WritesEveryNewlineAsCrLf) {
   std::string path = testing::TempDir() + "writer-" + std::to_string(::getpid()) + ".txt";
   int error = 0;
-  TextWriter writer(platform::create_for_writing(path, error));
+  TextWriter writer(platform::File(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)));
   writer.write("a\nb");
   writer.write("\n\nc\rd\n");
   std::string big(600000, 'x');  // more than one block

@@ -25,7 +25,10 @@ void replace_extension(std::string& work_path, size_t dot, const char* extension
 
 void update_export(const std::string& export_path) {
   std::string work_path = export_path;
-  size_t dot = work_path.find('.');
+  // The extension starts at the first '.' of the file's own name, so that
+  // a dotted folder name does not name another drawing.
+  size_t name_start = work_path.find_last_of(platform::kPathSeparators);
+  size_t dot = work_path.find('.', name_start == std::string::npos ? 0 : name_start + 1);
   // The run plan gives every export an extension; a path without one has no
   // drawing to compare.
   if (dot == std::string::npos) return;

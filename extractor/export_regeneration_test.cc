@@ -178,7 +178,7 @@ struct PathCase {
   const char* argument;  // what FENTALOR gets
 };
 
-TEST_F(ExportRegenerationTest, ComparesAndConvertsThePathCutAtItsFirstDot) {
+TEST_F(ExportRegenerationTest, ComparesAndConvertsThePathCutAtTheFirstDotOfItsName) {
   install_converter("bin", "FENTALOR");
   // The further file is newer than the drawing: if it were compared in
   // place of the export beside the drawing, nothing would be regenerated.
@@ -187,8 +187,9 @@ TEST_F(ExportRegenerationTest, ComparesAndConvertsThePathCutAtItsFirstDot) {
       {"FOO.DAT", "FOO.DRW", "FOO.TXT", "FOO.DAT", "FOO"},
       {"FOO.TEXT", "FOO.DRW", "FOO.TXT", "FOO.TEXT", "FOO"},
       {"FOO.", "FOO.DRW", "FOO.TXT", nullptr, "FOO"},
-      {"LEV.DIR/FOO", "LEV.DRW", "LEV.TXT", "LEV.DIR/FOO", "LEV"},
-      {"LEV.DIR/FOO.TXT", "LEV.DRW", "LEV.TXT", "LEV.DIR/FOO.TXT", "LEV"},
+      // A dotted folder name plays no part.
+      {"LEV.DIR/FOO.TXT", "LEV.DIR/FOO.DRW", "LEV.DIR/FOO.TXT", nullptr, "LEV.DIR/FOO"},
+      {"SUB.V2/LEV01-10.TXT", "SUB.V2/LEV01-10.DRW", "SUB.V2/LEV01-10.TXT", nullptr, "SUB.V2/LEV01-10"},
       {"LEVELS/LEV01-10.TXT", "levels/lev01-10.drw", "levels/Lev01-10.txt", nullptr, "LEVELS/LEV01-10"},
   };
   for (const PathCase& each : cases) {
@@ -202,6 +203,18 @@ TEST_F(ExportRegenerationTest, ComparesAndConvertsThePathCutAtItsFirstDot) {
               "Updating " + std::string(each.export_path) + "...\nFENTALOR converts " + argument + "\n\n");
     EXPECT_EQ(converter_log(), "FENTALOR\n1\n" + argument + "\n");
   }
+}
+
+// A file name without a '.' has no drawing beside it, however its folders
+// are named: the drawing SUB.DRW of the folder name is not converted.
+TEST_F(ExportRegenerationTest, ANameWithoutADotInADottedFolderHasNoDrawing) {
+  install_converter("bin", "FENTALOR");
+  make_file("SUB.DRW", at(kSomeTime + 2));
+  make_file("SUB.TXT", at(kSomeTime));
+  fs::create_directory("SUB.V2");
+  make_file("SUB.V2/FOO", at(kSomeTime));
+  EXPECT_EQ(run_update("SUB.V2/FOO"), "");
+  EXPECT_EQ(converter_log(), "");
 }
 
 TEST_F(ExportRegenerationTest, FindsTheConverterInLowerCaseWhenNoUpperCaseOneIsOnThePath) {

@@ -4,7 +4,7 @@
 
 #include "ascii_text.h"
 #include "failure.h"
-#include "interrupt.h"
+#include "file_replacement.h"
 #include "level_arguments.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -51,24 +51,6 @@ const char kListText[] =
     "\n"
     ";-----END OF LEVEL.\n";
 
-// Removes the temporary file unless it has taken the level file's place,
-// also when the run ends early; an interrupt is covered until then too.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!kept_) platform::remove_file(path_);
-    clear_remove_on_interrupt();
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  void keep() { kept_ = true; }
-
- private:
-  std::string path_;
-  bool kept_ = false;
-};
-
 }  // namespace
 
 LevelText make_level_template(const std::string& name) {
@@ -90,7 +72,7 @@ void read_level_file(TextReader& reader, const std::string& level_path, long& li
     size_t piece_start = kept.size();
     if (reader.end_met() || reader.append_piece(kept, kPieceLimit) != PieceRead::piece) level_read_error();
     ++line_number;
-    if (begins_with(std::string_view(kept).substr(piece_start), kBlockStart)) {
+    if (reader.piece_begins_line() && begins_with(std::string_view(kept).substr(piece_start), kBlockStart)) {
       kept.resize(piece_start);
       break;
     }
@@ -100,7 +82,7 @@ void read_level_file(TextReader& reader, const std::string& level_path, long& li
   for (;;) {
     if (reader.end_met() || reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error();
     ++line_number;
-    if (begins_with(piece, kBlockEnd)) break;
+    if (reader.piece_begins_line() && begins_with(piece, kBlockEnd)) break;
   }
   // The text after the block, to the end of the file.
   while (!reader.end_met()) {
@@ -142,22 +124,25 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
     Fatal(8, Format("Error %d opening file %s!\n", error, level_path.c_str()));
   }
 
-  // Registered before the file exists, so an interrupt at any moment of its
-  // life removes it.
-  remove_on_interrupt(platform::resolve_path(temp_path));
-  platform::File temp_file = platform::create_for_writing(temp_path, error);
-  if (!temp_file.is_open()) clear_remove_on_interrupt();
-  if (!temp_file.is_open()) Fatal(8, Format("Error %d opening file %s for write!\n", error, temp_path.c_str()));
-  TemporaryFile temporary(temp_path);
-  TextWriter writer(std::move(temp_file));
+  FileReplacement replacement;
+  if (!replacement.open(temp_path, level_path, error)) {
+    Fatal(8, Format("Error %d opening file %s for write!\n", error, temp_path.c_str()));
+  }
+  TextWriter& writer = replacement.writer();
   std::string_view surviving = text.level_text;
   writer.write(surviving.substr(0, text.split_point));
   writer.write(background_block(background, objects));
   writer.write(surviving.substr(text.split_point));
-  if (!writer.finish(true, error)) Fatal(8, Format("Error %d writing file %s!\n", error, temp_path.c_str()));
-  if (!platform::replace_file(temp_path, level_path, error)) {
-    Fatal(8, Format("Error %d renaming file %s to %s!\n", error, temp_path.c_str(), level_path.c_str()));
+  FileReplacement::Step failed;
+  if (!replacement.finish(failed, error)) {
+    switch (failed) {
+      case FileReplacement::Step::writing:
+        Fatal(8, Format("Error %d writing file %s!\n", error, temp_path.c_str()));
+      case FileReplacement::Step::renaming:
+        Fatal(8, Format("Error %d renaming file %s to %s!\n", error, temp_path.c_str(), level_path.c_str()));
+      case FileReplacement::Step::flushing_folder:
+        Fatal(8, Format("Error %d writing file %s!\n", error, level_path.c_str()));
+    }
   }
-  temporary.keep();
   Print("\b\b\b, done.\n");
 }

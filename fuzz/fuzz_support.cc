@@ -56,6 +56,8 @@ std::string read_file(const std::string& path) {
 
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
+bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
 void require(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "property failed: %s\n", what);

@@ -20,6 +20,8 @@ std::string read_file(const std::string& path);
 
 void remove_file(const std::string& path);
 
+bool file_exists(const std::string& path);
+
 // Stops the fuzzer with a finding when a property of the tools fails.
 void require(bool condition, const char* what);
 

@@ -1,7 +1,7 @@
 // toskaren's copy of level files into the main levels file, on any level
 // file joined twice (so that the line count runs across files). A run ends
-// normally or with status 3 or 4; the main levels file holds the heading
-// and, on success, both labels.
+// normally, and the main levels file holds the heading and both labels, or
+// with status 3 or 4, and no main levels file or temporary file is left.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,9 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(failure.status == 3 || failure.status == 4, "a bad level file ends with status 3 or 4");
     written = false;
   }
+  fuzz::require(!fuzz::file_exists("LEVELS.INC.$$$"), "no temporary file is left");
+  if (!written) {
+    fuzz::require(!fuzz::file_exists("LEVELS.INC"), "a failed run leaves no main levels file");
+    return 0;
+  }
   std::string main_file = fuzz::read_file("LEVELS.INC");
   fuzz::require(main_file.rfind(";-----MAIN LEVELS FILE", 0) == 0, "the main levels file starts with its heading");
-  if (written) {
+  {
     fuzz::require(main_file.find("\r\nlevel01:\r\n") != std::string::npos, "the first level is labelled");
     fuzz::require(main_file.find("\r\nlevel02:\r\n") != std::string::npos, "the second level is labelled");
   }

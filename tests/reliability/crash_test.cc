@@ -1,5 +1,6 @@
 // Stopping prando while it rewrites a large level file. An interrupt
-// (SIGINT, SIGTERM) removes the temporary file and leaves the level file as
+// (SIGINT, SIGTERM and the other signals a user or the system sends) removes
+// the temporary file and leaves the level file as
 // it was; a kill that nothing can catch (SIGKILL) may leave the temporary
 // file, but the level file is always either its old text or the complete
 // new text, and the next run replaces the leftover temporary file.
@@ -114,7 +115,15 @@ TEST_P(InterruptTest, RemovesTemporaryFileAndKeepsLevelFile) {
   EXPECT_GE(hits, 1) << "no signal landed while the temporary file existed; the test proved nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+// Every signal that ends a process by default and that a user, a build
+// system or the system sends. (A file size limit, SIGXFSZ, is a write
+// failure instead: see the fault table.)
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                                           SIGXCPU, SIGVTALRM, SIGPROF),
+                         [](const ::testing::TestParamInfo<int>& signal_info) {
+                           return std::string(sigabbrev_np(signal_info.param));
+                         });
 
 unsigned kill_seed() {
   const char* seed = std::getenv("RELIABILITY_SEED");

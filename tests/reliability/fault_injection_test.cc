@@ -1,19 +1,25 @@
-// Faults while the tools write: a full disk, a file size limit, a directory
-// or file the user may not use, a temporary-file name that is taken, and a
-// rename the system refuses. Each run must end with the tool's message and
-// failure status, the level file byte for byte as it was and no temporary
-// file left behind.
+// Faults while the tools work: a full disk, a file size limit, folders and
+// files the user may not use, a temporary-file name that is taken, renames
+// the system refuses, flushes to the disk that fail, a folder that cannot be
+// listed, inputs that are not regular files, and standard output closed or
+// full. Each row is one fault: the run must end with the tool's message and
+// status, the target (LEVEL02.LEV for prando, LEVELS.INC for toskaren)
+// either exactly as it was or holding the complete new text, and no
+// temporary file left behind.
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "failure.h"
 #include "fixtures.h"
 
 namespace reliability {
@@ -23,26 +29,26 @@ const size_t kLargeSurvivingText = 200 * 1024;
 
 // Status of prando when a level file cannot be read or written.
 const int kPrandoLevelFileStatus = 8;
-// Status of toskaren when the main levels file cannot be opened or written.
+// Status of toskaren when the main levels file cannot be opened or written,
+// and when a level file cannot be opened.
 const int kToskarenOutputStatus = 2;
+const int kToskarenLevelFileStatus = 3;
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
+// What a toskaren run finds in place of the main levels file before it.
+const char kOlderMainLevelsFile[] = ";-----MAIN LEVELS FILE of an earlier run, kept by every failed run.\r\n";
 
-void expect_failure(const RunResult& result, int status, const std::string& message_tail) {
-  ASSERT_TRUE(result.exited) << describe(result);
-  EXPECT_EQ(result.status, status) << describe(result);
-  EXPECT_TRUE(ends_with(result.output, message_tail)) << "expected the output to end in \"" << message_tail
-                                                      << "\", got:\n" << result.output;
-}
+using Names = std::vector<std::string>;
+
+enum class Tool { prando, toskaren };
+
+// What the target holds after the run.
+enum class Target { kept, replaced };
 
 // A tmpfs mounted on a folder for the length of a test, when the system
 // permits it.
 class SmallDisk {
  public:
   SmallDisk(const fs::path& folder, const std::string& size) : folder_(folder) {
-    fs::create_directory(folder_);
     std::string options = "size=" + size;
     if (!running_as_root()) return;
     mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
@@ -79,206 +85,345 @@ void fill_disk_leaving(const fs::path& path, size_t room) {
   fs::resize_file(path, written - room);
 }
 
-// A working directory for `prando 2`: the sample export and a level file
-// with a large text after its background block.
-struct PrandoSetup {
-  fs::path directory;
-  std::string level_text;
+// One run under a fault: the folder it runs in, its arguments and options,
+// and what the fault leaves mounted until the run is checked.
+struct Scene {
+  Scene(Tool tool_to_run, const fs::path& work_folder)
+      : tool(tool_to_run), folder(work_folder), target_name(tool == Tool::prando ? "LEVEL02.LEV" : "LEVELS.INC") {}
 
-  explicit PrandoSetup(const fs::path& folder) : directory(folder), level_text(large_level_file(kLargeSurvivingText)) {
-    write_bytes(directory / "LEV01-10.TXT", sample_export());
-    write_bytes(directory / "LEVEL02.LEV", level_text);
-  }
-  RunResult run(const RunOptions& options = {}) const { return run_tool(prando_path(), {"2"}, directory, options); }
-  void expect_level_file_kept() const {
-    EXPECT_EQ(read_bytes(directory / "LEVEL02.LEV"), level_text) << "the level file was changed";
-  }
+  Tool tool;
+  fs::path folder;
+  std::string target_name;
+  std::vector<std::string> arguments = {"2"};
+  RunOptions options;
+  std::string old_target;  // the target's text before the run
+  std::unique_ptr<SmallDisk> disk;
+  std::function<void()> undo;  // makes the folder usable again for the checks
+
+  fs::path target() const { return folder / target_name; }
 };
 
-// A working directory for `toskaren 2`: one large level file.
-struct ToskarenSetup {
-  fs::path directory;
-  std::string level_text;
-
-  explicit ToskarenSetup(const fs::path& folder) : directory(folder), level_text(large_level_file(kLargeSurvivingText)) {
-    write_bytes(directory / "LEVEL02.LEV", level_text);
+// The folder of a run: for prando the sample export and a level file with a
+// large text after its block; for toskaren that level file and an older
+// main levels file.
+void lay_out(Scene& scene) {
+  std::string level = large_level_file(kLargeSurvivingText);
+  write_bytes(scene.folder / "LEVEL02.LEV", level);
+  if (scene.tool == Tool::prando) {
+    write_bytes(scene.folder / "LEV01-10.TXT", sample_export());
+    scene.old_target = level;
+  } else {
+    write_bytes(scene.folder / "LEVELS.INC", kOlderMainLevelsFile);
+    scene.old_target = kOlderMainLevelsFile;
   }
-  RunResult run(const RunOptions& options = {}) const { return run_tool(toskaren_path(), {"2"}, directory, options); }
-  void expect_level_file_kept() const {
-    EXPECT_EQ(read_bytes(directory / "LEVEL02.LEV"), level_text) << "the level file was changed";
-  }
-};
+}
 
-using Names = std::vector<std::string>;
+std::string tool_path(Tool tool) { return tool == Tool::prando ? prando_path() : toskaren_path(); }
+
+// The target's text after a run without faults, made once per tool and
+// command line.
+const std::string& new_text(Tool tool, const std::vector<std::string>& arguments) {
+  static std::map<std::pair<Tool, std::vector<std::string>>, std::string> texts;
+  auto found = texts.find({tool, arguments});
+  if (found != texts.end()) return found->second;
+  ScratchDirectory scratch;
+  Scene scene(tool, scratch.path());
+  lay_out(scene);
+  RunResult result = run_tool(tool_path(tool), arguments, scene.folder);
+  EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
+  return texts[{tool, arguments}] = read_bytes(scene.target());
+}
 
 // Root passes every permission check, so as root the tool runs as nobody; a
 // user already meets the checks the file modes set.
-RunOptions without_root() {
-  RunOptions options;
-  options.drop_rights = running_as_root();
-  return options;
+void without_root(Scene& scene) { scene.options.drop_rights = running_as_root(); }
+
+void preload_sync_shim(Scene& scene, const std::string& setting) {
+  scene.options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, setting,
+                               // A tool built with the sanitizers finds their runtime after the shim.
+                               "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
 
-const fs::perms kReadOnlyDirectory = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+const fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+const fs::perms kUnlistableFolder = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                                    fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
 
-TEST(PrandoFullDisk, TemporaryFileOnFullTmpfs) {
-  ScratchDirectory scratch;
-  SmallDisk disk(scratch.path() / "disk", "512k");
-  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted: " << disk.reason();
-  PrandoSetup setup(scratch.path() / "disk");
-  fill_disk_leaving(setup.directory / "FILLER", 16 * 1024);
-  RunResult result = setup.run();
-  expect_failure(result, kPrandoLevelFileStatus, "Error 28 writing file LEVEL02.$$$!\n");
-  setup.expect_level_file_kept();
-  EXPECT_EQ(list_names(setup.directory), (Names{"FILLER", "LEV01-10.TXT", "LEVEL02.LEV"}));
+struct Fault {
+  const char* what;
+  Tool tool;
+  // Lays the fault into the scene; returns why it cannot be made here, or
+  // an empty text.
+  std::function<std::string(Scene&)> make;
+  int status;
+  std::string message_tail;  // the end of standard output; empty: not looked at
+  Target target;
+  Names left;  // the folder's names afterwards
+};
+
+std::string tmpfs_nearly_full(Scene& scene) {
+  scene.disk = std::make_unique<SmallDisk>(scene.folder, "512k");
+  if (!scene.disk->mounted()) return "no tmpfs could be mounted: " + scene.disk->reason();
+  lay_out(scene);
+  fill_disk_leaving(scene.folder / "FILLER", 16 * 1024);
+  return "";
 }
 
-TEST(PrandoFullDisk, TemporaryFilePastFileSizeLimit) {
-  ScratchDirectory scratch;
-  PrandoSetup setup(scratch.path());
-  RunOptions options;
-  options.file_size_limit = 16 * 1024;
-  RunResult result = setup.run(options);
-  expect_failure(result, kPrandoLevelFileStatus, "Error 27 writing file LEVEL02.$$$!\n");
-  setup.expect_level_file_kept();
-  EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
+std::string file_size_limit(Scene& scene) {
+  lay_out(scene);
+  scene.options.file_size_limit = 16 * 1024;
+  return "";
 }
 
-TEST(PrandoFullDisk, TemporaryFileIsDevFull) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-  ScratchDirectory scratch;
-  PrandoSetup setup(scratch.path());
-  fs::create_symlink("/dev/full", setup.directory / "LEVEL02.$$$");
-  RunResult result = setup.run();
-  expect_failure(result, kPrandoLevelFileStatus, "Error 28 writing file LEVEL02.$$$!\n");
-  setup.expect_level_file_kept();
-  EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
+std::string folder_not_writable(Scene& scene) {
+  lay_out(scene);
+  fs::permissions(scene.folder, kReadOnlyFolder);
+  without_root(scene);
+  return "";
 }
 
-TEST(PrandoRights, DirectoryNotWritable) {
-  ScratchDirectory scratch;
-  PrandoSetup setup(scratch.path());
-  fs::permissions(setup.directory, kReadOnlyDirectory);
-  RunResult result = setup.run(without_root());
-  expect_failure(result, kPrandoLevelFileStatus, "Error 13 opening file LEVEL02.$$$ for write!\n");
-  setup.expect_level_file_kept();
-  EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
+std::string level_file_not_readable(Scene& scene) {
+  lay_out(scene);
+  fs::permissions(scene.folder, fs::perms::all);
+  fs::permissions(scene.folder / "LEVEL02.LEV", fs::perms::none);
+  scene.undo = [&scene]() { fs::permissions(scene.folder / "LEVEL02.LEV", fs::perms::owner_read); };
+  without_root(scene);
+  return "";
 }
 
-TEST(PrandoRights, LevelFileNotReadable) {
-  ScratchDirectory scratch;
-  PrandoSetup setup(scratch.path());
-  fs::permissions(setup.directory, fs::perms::all);
-  fs::permissions(setup.directory / "LEVEL02.LEV", fs::perms::none);
-  RunResult result = setup.run(without_root());
-  expect_failure(result, kPrandoLevelFileStatus, "Error 13 opening file LEVEL02.LEV!\n");
-  EXPECT_EQ(fs::status(setup.directory / "LEVEL02.LEV").permissions(), fs::perms::none);
-  fs::permissions(setup.directory / "LEVEL02.LEV", fs::perms::owner_read);  // for the comparison
-  setup.expect_level_file_kept();
-  EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
+std::string temp_name_is_a_folder(Scene& scene) {
+  lay_out(scene);
+  fs::create_directory(scene.folder / (scene.tool == Tool::prando ? "LEVEL02.$$$" : "LEVELS.INC.$$$"));
+  return "";
 }
 
-TEST(PrandoTemporaryFile, NameTakenByDirectory) {
-  ScratchDirectory scratch;
-  PrandoSetup setup(scratch.path());
-  fs::create_directory(setup.directory / "LEVEL02.$$$");
-  RunResult result = setup.run();
-  expect_failure(result, kPrandoLevelFileStatus, "Error 21 opening file LEVEL02.$$$ for write!\n");
-  setup.expect_level_file_kept();
-  EXPECT_TRUE(fs::is_directory(setup.directory / "LEVEL02.$$$"));
-  EXPECT_TRUE(fs::is_empty(setup.directory / "LEVEL02.$$$"));
-  EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.$$$", "LEVEL02.LEV"}));
-}
-
-// In a sticky directory only the owner of a file may replace it: the user
-// can create and write the temporary file, but the rename onto root's level
-// file is refused with EPERM.
-TEST(PrandoTemporaryFile, RenameRefused) {
-  if (!running_as_root()) GTEST_SKIP() << "the level file must belong to another user, which needs root";
-  ScratchDirectory scratch;
-  PrandoSetup setup(scratch.path());
-  fs::permissions(setup.directory, fs::perms::all | fs::perms::sticky_bit);
-  RunOptions options;
-  options.drop_rights = true;
-  RunResult result = setup.run(options);
-  expect_failure(result, kPrandoLevelFileStatus, "Error 1 renaming file LEVEL02.$$$ to LEVEL02.LEV!\n");
-  setup.expect_level_file_kept();
-  EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
+// In a sticky folder only the owner of a file may replace it: the user can
+// create and write the temporary file, but the rename onto root's target is
+// refused with EPERM.
+std::string rename_refused(Scene& scene) {
+  if (!running_as_root()) return "the target must belong to another user, which needs root";
+  lay_out(scene);
+  fs::permissions(scene.folder, fs::perms::all | fs::perms::sticky_bit);
+  scene.options.drop_rights = true;
+  return "";
 }
 
 // A file with another file mounted on it cannot be replaced: the rename
 // fails with EBUSY, as root too.
-TEST(PrandoTemporaryFile, RenameOntoMountPointRefused) {
-  if (!running_as_root()) GTEST_SKIP() << "mounting a file on the level file needs root";
-  ScratchDirectory scratch;
-  ScratchDirectory outside;
-  PrandoSetup setup(scratch.path());
-  write_bytes(outside.path() / "LEVEL02.LEV", setup.level_text);
-  if (::mount((outside.path() / "LEVEL02.LEV").c_str(), (setup.directory / "LEVEL02.LEV").c_str(), nullptr, MS_BIND,
-              nullptr) != 0) {
-    GTEST_SKIP() << "no file could be mounted on the level file: " << std::strerror(errno);
+std::string rename_onto_mount_point(Scene& scene) {
+  if (!running_as_root()) return "mounting a file on the target needs root";
+  lay_out(scene);
+  fs::path outside = scene.folder.string() + ".mounted";
+  write_bytes(outside, scene.old_target);
+  if (::mount(outside.c_str(), scene.target().c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    return std::string("no file could be mounted on the target: ") + std::strerror(errno);
   }
-  RunResult result = setup.run();
-  setup.expect_level_file_kept();
-  ::umount2((setup.directory / "LEVEL02.LEV").c_str(), MNT_DETACH);
-  expect_failure(result, kPrandoLevelFileStatus, "Error 16 renaming file LEVEL02.$$$ to LEVEL02.LEV!\n");
-  setup.expect_level_file_kept();
-  EXPECT_EQ(read_bytes(outside.path() / "LEVEL02.LEV"), setup.level_text);
-  EXPECT_EQ(list_names(setup.directory), (Names{"LEV01-10.TXT", "LEVEL02.LEV"}));
+  scene.undo = [&scene, outside]() {
+    ::umount2(scene.target().c_str(), MNT_DETACH);
+    fs::remove(outside);
+  };
+  return "";
 }
 
-TEST(ToskarenFullDisk, MainLevelsFileOnFullTmpfs) {
-  ScratchDirectory scratch;
-  SmallDisk disk(scratch.path() / "disk", "512k");
-  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted: " << disk.reason();
-  ToskarenSetup setup(scratch.path() / "disk");
-  fill_disk_leaving(setup.directory / "FILLER", 16 * 1024);
-  RunResult result = setup.run();
-  expect_failure(result, kToskarenOutputStatus, "\nError 28 writing file LEVELS.INC!\n");
-  setup.expect_level_file_kept();
+std::string file_flush_fails(Scene& scene) {
+  lay_out(scene);
+  preload_sync_shim(scene, "SYNC_SHIM_FAIL_FILE=" + std::to_string(EIO));
+  return "";
 }
 
-TEST(ToskarenFullDisk, MainLevelsFilePastFileSizeLimit) {
-  ScratchDirectory scratch;
-  ToskarenSetup setup(scratch.path());
-  RunOptions options;
-  options.file_size_limit = 16 * 1024;
-  RunResult result = setup.run(options);
-  expect_failure(result, kToskarenOutputStatus, "\nError 27 writing file LEVELS.INC!\n");
-  setup.expect_level_file_kept();
-  EXPECT_LE(fs::file_size(setup.directory / "LEVELS.INC"), 16u * 1024u);
+std::string folder_flush_fails(Scene& scene) {
+  lay_out(scene);
+  preload_sync_shim(scene, "SYNC_SHIM_FAIL_FOLDER=" + std::to_string(EIO));
+  return "";
 }
 
-TEST(ToskarenFullDisk, MainLevelsFileIsDevFull) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-  ScratchDirectory scratch;
-  ToskarenSetup setup(scratch.path());
-  fs::create_symlink("/dev/full", setup.directory / "LEVELS.INC");
-  RunResult result = setup.run();
-  expect_failure(result, kToskarenOutputStatus, "\nError 28 writing file LEVELS.INC!\n");
-  setup.expect_level_file_kept();
+// Some file systems cannot flush a folder at all; the rename is then as
+// durable as the system makes it.
+std::string folder_flush_not_supported(Scene& scene) {
+  lay_out(scene);
+  preload_sync_shim(scene, "SYNC_SHIM_FAIL_FOLDER=" + std::to_string(EINVAL));
+  return "";
 }
 
-TEST(ToskarenRights, DirectoryNotWritable) {
-  ScratchDirectory scratch;
-  ToskarenSetup setup(scratch.path());
-  fs::permissions(setup.directory, kReadOnlyDirectory);
-  RunResult result = setup.run(without_root());
-  expect_failure(result, kToskarenOutputStatus, "Error 13 opening file LEVELS.INC!\n");
-  setup.expect_level_file_kept();
-  EXPECT_EQ(list_names(setup.directory), (Names{"LEVEL02.LEV"}));
+// The level file exists only in lower case, and the folder cannot be
+// listed: the lookup cannot tell that it is there.
+std::string folder_not_listable(Scene& scene) {
+  lay_out(scene);
+  fs::rename(scene.folder / "LEVEL02.LEV", scene.folder / "level02.lev");
+  scene.target_name = "level02.lev";
+  fs::permissions(scene.folder, kUnlistableFolder);
+  scene.undo = [&scene]() { fs::permissions(scene.folder, fs::perms::all); };
+  without_root(scene);
+  return "";
 }
 
-TEST(ToskarenRights, LevelFileNotReadable) {
-  ScratchDirectory scratch;
-  ToskarenSetup setup(scratch.path());
-  fs::permissions(setup.directory, fs::perms::all);
-  fs::permissions(setup.directory / "LEVEL02.LEV", fs::perms::none);
-  RunResult result = setup.run(without_root());
-  expect_failure(result, 3, "\nError 13 opening file LEVEL02.LEV!\n");
-  fs::permissions(setup.directory / "LEVEL02.LEV", fs::perms::owner_read);  // for the comparison
-  setup.expect_level_file_kept();
+// Opening a FIFO for reading waits for a writer, and a device may never end:
+// the time limit ends a tool that waits.
+std::string fifo_in_place_of(Scene& scene, const std::string& name) {
+  lay_out(scene);
+  fs::remove(scene.folder / name);
+  if (::mkfifo((scene.folder / name).c_str(), 0644) != 0) return std::string("mkfifo: ") + std::strerror(errno);
+  scene.options.time_limit_seconds = 20;
+  return "";
+}
+
+std::string export_is_endless_device(Scene& scene) {
+  lay_out(scene);
+  fs::remove(scene.folder / "LEV01-10.TXT");
+  fs::create_symlink("/dev/zero", scene.folder / "LEV01-10.TXT");
+  scene.options.time_limit_seconds = 20;
+  return "";
+}
+
+std::string standard_output_closed(Scene& scene) {
+  lay_out(scene);
+  scene.options.close_standard_output = true;
+  return "";
+}
+
+// Enough levels for the progress row to outgrow the output buffer, so that
+// progress is written while the new main levels file is open.
+std::string standard_output_closed_with_a_long_row(Scene& scene) {
+  standard_output_closed(scene);
+  scene.arguments.assign(500, "2");
+  return "";
+}
+
+std::string standard_output_full(Scene& scene) {
+  if (!fs::exists("/dev/full")) return "this system has no /dev/full";
+  lay_out(scene);
+  scene.options.standard_output = "/dev/full";
+  return "";
+}
+
+std::string with_a_missing_level(Scene& scene) {
+  lay_out(scene);
+  scene.arguments = {"2", "3"};
+  return "";
+}
+
+// The level is larger than the writer's blocks, so that a block is written,
+// and fails, before the run is done with it.
+std::string file_size_limit_then_a_missing_level(Scene& scene) {
+  file_size_limit(scene);
+  write_bytes(scene.folder / "LEVEL02.LEV", large_level_file(1024 * 1024));
+  scene.arguments = {"2", "3"};
+  return "";
+}
+
+const Names kPrandoFolder = {"LEV01-10.TXT", "LEVEL02.LEV"};
+const Names kToskarenFolder = {"LEVEL02.LEV", "LEVELS.INC"};
+
+std::vector<Fault> faults() {
+  const Tool p = Tool::prando;
+  const Tool t = Tool::toskaren;
+  const int k8 = kPrandoLevelFileStatus;
+  auto fifo_level = [](Scene& scene) { return fifo_in_place_of(scene, "LEVEL02.LEV"); };
+  auto fifo_export = [](Scene& scene) { return fifo_in_place_of(scene, "LEV01-10.TXT"); };
+  auto fifo_drawing = [](Scene& scene) { return fifo_in_place_of(scene, "LEV01-10.DRW"); };
+  return {
+      {"full disk", p, tmpfs_nearly_full, k8, Format("Error %d writing file LEVEL02.$$$!\n", ENOSPC), Target::kept,
+       {"FILLER", "LEV01-10.TXT", "LEVEL02.LEV"}},
+      {"file size limit", p, file_size_limit, k8, Format("Error %d writing file LEVEL02.$$$!\n", EFBIG), Target::kept,
+       kPrandoFolder},
+      {"folder not writable", p, folder_not_writable, k8,
+       Format("Error %d opening file LEVEL02.$$$ for write!\n", EACCES), Target::kept, kPrandoFolder},
+      {"level file not readable", p, level_file_not_readable, k8,
+       Format("Error %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kPrandoFolder},
+      {"temporary name is a folder", p, temp_name_is_a_folder, k8,
+       Format("Error %d opening file LEVEL02.$$$ for write!\n", EISDIR), Target::kept,
+       {"LEV01-10.TXT", "LEVEL02.$$$", "LEVEL02.LEV"}},
+      {"rename refused", p, rename_refused, k8,
+       Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EPERM), Target::kept, kPrandoFolder},
+      {"rename onto a mount point", p, rename_onto_mount_point, k8,
+       Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EBUSY), Target::kept, kPrandoFolder},
+      {"file flush fails", p, file_flush_fails, k8, Format("Error %d writing file LEVEL02.$$$!\n", EIO),
+       Target::kept, kPrandoFolder},
+      {"folder flush fails", p, folder_flush_fails, k8, Format("Error %d writing file LEVEL02.LEV!\n", EIO),
+       Target::replaced, kPrandoFolder},
+      {"folder flush not supported", p, folder_flush_not_supported, 0, "\b\b\b, done.\n", Target::replaced,
+       kPrandoFolder},
+      {"folder not listable", p, folder_not_listable, k8, Format("Error %d opening file LEVEL02.LEV!\n", EACCES),
+       Target::kept, {"LEV01-10.TXT", "level02.lev"}},
+      {"level file is a FIFO", p, fifo_level, k8, Format("Error %d opening file LEVEL02.LEV!\n", EINVAL),
+       Target::kept, kPrandoFolder},
+      {"export is a FIFO", p, fifo_export, 2, Format("Error %d opening file LEV01-10.TXT!\n", EINVAL), Target::kept,
+       kPrandoFolder},
+      {"export is an endless device", p, export_is_endless_device, 2,
+       Format("Error %d opening file LEV01-10.TXT!\n", EINVAL), Target::kept, kPrandoFolder},
+      {"drawing is a FIFO", p, fifo_drawing, 0, "\b\b\b, done.\n", Target::replaced,
+       {"LEV01-10.DRW", "LEV01-10.TXT", "LEVEL02.LEV"}},
+      {"standard output closed", p, standard_output_closed, 0, "", Target::replaced, kPrandoFolder},
+      {"standard output full", p, standard_output_full, 0, "", Target::replaced, kPrandoFolder},
+
+      {"full disk", t, tmpfs_nearly_full, kToskarenOutputStatus, Format("\nError %d writing file LEVELS.INC!\n", ENOSPC),
+       Target::kept, {"FILLER", "LEVEL02.LEV", "LEVELS.INC"}},
+      {"file size limit", t, file_size_limit, kToskarenOutputStatus,
+       Format("\nError %d writing file LEVELS.INC!\n", EFBIG), Target::kept, kToskarenFolder},
+      // A failed block stops the run before the next level file is opened,
+      // so the missing file is not what is reported.
+      {"file size limit, then a missing level", t, file_size_limit_then_a_missing_level, kToskarenOutputStatus,
+       Format("\nError %d writing file LEVELS.INC!\n", EFBIG), Target::kept, kToskarenFolder},
+      {"folder not writable", t, folder_not_writable, kToskarenOutputStatus,
+       Format("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
+      {"level file not readable", t, level_file_not_readable, kToskarenLevelFileStatus,
+       Format("\nError %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kToskarenFolder},
+      {"a level file missing", t, with_a_missing_level, kToskarenLevelFileStatus,
+       Format("\nError %d opening file LEVEL03.LEV!\n", ENOENT), Target::kept, kToskarenFolder},
+      {"temporary name is a folder", t, temp_name_is_a_folder, kToskarenOutputStatus,
+       Format("Error %d opening file LEVELS.INC!\n", EISDIR), Target::kept,
+       {"LEVEL02.LEV", "LEVELS.INC", "LEVELS.INC.$$$"}},
+      {"rename refused", t, rename_refused, kToskarenOutputStatus,
+       Format("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", EPERM), Target::kept, kToskarenFolder},
+      {"file flush fails", t, file_flush_fails, kToskarenOutputStatus,
+       Format("\nError %d writing file LEVELS.INC!\n", EIO), Target::kept, kToskarenFolder},
+      {"folder flush fails", t, folder_flush_fails, kToskarenOutputStatus,
+       Format("\nError %d writing file LEVELS.INC!\n", EIO), Target::replaced, kToskarenFolder},
+      {"folder flush not supported", t, folder_flush_not_supported, 0, "\ndone.\n", Target::replaced,
+       kToskarenFolder},
+      {"level file is a FIFO", t, fifo_level, kToskarenLevelFileStatus,
+       Format("\nError %d opening file LEVEL02.LEV!\n", EINVAL), Target::kept, kToskarenFolder},
+      {"standard output closed", t, standard_output_closed_with_a_long_row, 0, "", Target::replaced,
+       kToskarenFolder},
+      {"standard output full", t, standard_output_full, 0, "", Target::replaced, kToskarenFolder},
+  };
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(Faults, EachEndsWithItsMessageAndStatusAndLosesNothing) {
+  for (const Fault& fault : faults()) {
+    std::string name = std::string(fault.tool == Tool::prando ? "prando: " : "toskaren: ") + fault.what;
+    SCOPED_TRACE(name);
+    ScratchDirectory scratch;
+    Scene scene(fault.tool, scratch.path() / "work");
+    fs::create_directory(scene.folder);
+    fs::permissions(scene.folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    std::string not_here = fault.make(scene);
+    if (!not_here.empty()) {
+      std::cout << name << ": not tried, " << not_here << "\n";
+      continue;
+    }
+    RunResult result = run_tool(tool_path(fault.tool), scene.arguments, scene.folder, scene.options);
+    if (scene.undo) scene.undo();
+    EXPECT_TRUE(result.exited) << describe(result);
+    if (!result.exited) continue;
+    EXPECT_EQ(result.status, fault.status) << describe(result);
+    EXPECT_TRUE(ends_with(result.output, fault.message_tail))
+        << "expected the output to end in \"" << fault.message_tail << "\", got:\n" << result.output;
+    if (fs::is_fifo(scene.target())) {
+      EXPECT_EQ(fault.target, Target::kept);  // a FIFO is never replaced
+    } else if (std::string text = read_bytes(scene.target()); fault.target == Target::kept) {
+      EXPECT_EQ(text, scene.old_target) << "the target was changed";
+    } else {
+      EXPECT_EQ(text, new_text(fault.tool, scene.arguments)) << "the target does not hold the complete new text";
+    }
+    fs::permissions(scene.folder, fs::perms::all, fs::perm_options::add);
+    EXPECT_EQ(list_names(scene.folder), fault.left);
+  }
 }
 
 }  // namespace

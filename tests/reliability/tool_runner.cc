@@ -35,20 +35,22 @@ gid_t nogroup_gid() {
 }
 
 // Runs in the forked child: no allocation-heavy work, only system calls.
-[[noreturn]] void exec_child(const std::string& program, std::vector<char*>& argv, const fs::path& directory,
-                             const fs::path& output_path, const RunOptions& options, uid_t uid, gid_t gid) {
-  int output = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+[[noreturn]] void exec_child(const std::string& program, std::vector<char*>& argv, std::vector<char*>& envp,
+                             const fs::path& directory, const fs::path& output_path, const RunOptions& options,
+                             uid_t uid, gid_t gid) {
+  const char* output_name = options.standard_output.empty() ? output_path.c_str() : options.standard_output.c_str();
+  int output = ::open(output_name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0) ::_exit(kSetupFailed);
   ::close(output);
+  if (options.close_standard_output) ::close(STDOUT_FILENO);
   if (::chdir(directory.c_str()) != 0) ::_exit(kSetupFailed);
   // The test runner may ignore or block signals; the tool starts clean.
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal_number, SIG_DFL);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
+  if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
   if (options.file_size_limit >= 0) {
-    // Past the limit write() fails with EFBIG once SIGXFSZ is ignored.
-    ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit;
     limit.rlim_cur = static_cast<rlim_t>(options.file_size_limit);
     limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
@@ -58,7 +60,8 @@ gid_t nogroup_gid() {
     if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(kRightsNotDropped);
     if (::geteuid() == 0 || ::setuid(0) == 0) ::_exit(kRightsNotDropped);
   }
-  ::execv(program.c_str(), argv.data());
+  if (options.time_limit_seconds > 0) ::alarm(options.time_limit_seconds);
+  ::execve(program.c_str(), argv.data(), envp.data());
   ::_exit(kSetupFailed);
 }
 
@@ -72,14 +75,23 @@ StartedTool start_tool(const std::string& program, const std::vector<std::string
   std::vector<char*> argv;
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = options.environment;
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   StartedTool started;
-  started.output_path = directory.string() + ".stdout";
+  // Each start has files of its own, so that runs at once in one folder
+  // keep their outputs apart.
+  static int starts = 0;
+  std::string own = "." + std::to_string(++starts);
+  started.output_path = directory.string() + ".stdout" + own;
   std::string to_run = program;
   if (options.drop_rights) {
     // The build may lie in a folder that only its owner may enter (a clone
     // in a mktemp folder, say): the user with lowered rights runs a copy
     // beside the scratch directory instead.
-    started.program_copy = directory.string() + ".tool";
+    started.program_copy = directory.string() + ".tool" + own;
     fs::copy_file(program, started.program_copy, fs::copy_options::overwrite_existing);
     fs::permissions(started.program_copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                               fs::perms::others_read | fs::perms::others_exec);
@@ -89,7 +101,7 @@ StartedTool start_tool(const std::string& program, const std::vector<std::string
   gid_t gid = nogroup_gid();
   started.pid = ::fork();
   if (started.pid < 0) throw std::runtime_error("fork failed");
-  if (started.pid == 0) exec_child(to_run, argv, directory, started.output_path, options, uid, gid);
+  if (started.pid == 0) exec_child(to_run, argv, envp, directory, started.output_path, options, uid, gid);
   return started;
 }
 

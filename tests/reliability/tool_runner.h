@@ -15,8 +15,16 @@ namespace reliability {
 namespace fs = std::filesystem;
 
 struct RunOptions {
-  bool drop_rights = false;      // run as nobody:nogroup without groups
+  bool drop_rights = false;        // run as nobody:nogroup without groups
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1 leaves it
+  // Standard output: a file beside the directory that the result reads
+  // back (the default), another file such as /dev/full, or closed.
+  std::string standard_output;     // empty: the file beside the directory
+  bool close_standard_output = false;
+  int umask = -1;                  // -1 leaves it
+  unsigned time_limit_seconds = 0; // SIGALRM after this long; 0: none
+  // NAME=value entries added to the tool's environment.
+  std::vector<std::string> environment;
 };
 
 struct RunResult {

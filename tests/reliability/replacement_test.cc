@@ -1,0 +1,274 @@
+// The replacement of a target file through its temporary file, tried as an
+// attacker and as an unlucky user would: whatever stands at the temporary
+// name is never followed or written through, the target keeps its owner and
+// permissions, and runs on one target at the same time follow each other,
+// so that the target is at every moment one complete version.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace reliability {
+namespace {
+
+const size_t kSurvivingText = 200 * 1024;
+
+struct ToolRun {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string target;     // the file the run replaces
+  std::string temporary;  // its temporary file
+};
+
+ToolRun prando_run() { return {prando_path(), {"2"}, "LEVEL02.LEV", "LEVEL02.$$$"}; }
+ToolRun toskaren_run() { return {toskaren_path(), {"2"}, "LEVELS.INC", "LEVELS.INC.$$$"}; }
+
+// The folder of a run: the sample export, a large level file and an older
+// main levels file.
+void lay_out(const fs::path& folder) {
+  write_bytes(folder / "LEV01-10.TXT", sample_export());
+  write_bytes(folder / "LEVEL02.LEV", large_level_file(kSurvivingText));
+  write_bytes(folder / "LEVELS.INC", ";-----an older main levels file\r\n");
+}
+
+// The target's text after a run without any trap.
+std::string new_text(const ToolRun& run) {
+  ScratchDirectory scratch;
+  lay_out(scratch.path());
+  RunResult result = run_tool(run.program, run.arguments, scratch.path());
+  EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
+  return read_bytes(scratch.path() / run.target);
+}
+
+// What a trap is set beside: the run's folder, the temporary name in it,
+// the target's name, and a file of the user's in another folder.
+struct TrapSite {
+  fs::path folder;
+  fs::path temp;
+  std::string target;
+  fs::path outside;
+};
+
+struct Trap {
+  const char* what;
+  void (*set)(const TrapSite& site);
+};
+
+const Trap kTraps[] = {
+    {"a symbolic link to a file outside the folder",
+     [](const TrapSite& site) { fs::create_symlink(site.outside, site.temp); }},
+    {"a symbolic link to the target", [](const TrapSite& site) { fs::create_symlink(site.target, site.temp); }},
+    {"a hard link to another file",
+     [](const TrapSite& site) { fs::create_hard_link(site.folder / "OTHER.TXT", site.temp); }},
+    {"a hard link to a file outside the folder",
+     [](const TrapSite& site) { fs::create_hard_link(site.outside, site.temp); }},
+    {"a FIFO", [](const TrapSite& site) { ASSERT_EQ(::mkfifo(site.temp.c_str(), 0666), 0); }},
+};
+
+const char kOutsideText[] = "a file of the user's outside the folder; no run may change it\n";
+const char kOtherText[] = "another file of the folder, with a second name\n";
+
+TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    const std::string replaced = new_text(run);
+    for (const Trap& trap : kTraps) {
+      SCOPED_TRACE(run.target + ", " + trap.what);
+      ScratchDirectory scratch;
+      ScratchDirectory elsewhere;
+      fs::path folder = scratch.path();
+      fs::path outside = elsewhere.path() / "PRIVATE.TXT";
+      write_bytes(outside, kOutsideText);
+      fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+      lay_out(folder);
+      write_bytes(folder / "OTHER.TXT", kOtherText);
+      fs::path temp = folder / run.temporary;
+      trap.set(TrapSite{folder, temp, run.target, outside});
+      RunOptions options;
+      options.time_limit_seconds = 20;  // a FIFO must not be waited on
+      RunResult result = run_tool(run.program, run.arguments, folder, options);
+      EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
+      if (!result.exited) continue;
+      EXPECT_EQ(read_bytes(folder / run.target), replaced);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / run.target))) << "the target is no longer a file";
+      EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the temporary name was left behind";
+      EXPECT_EQ(read_bytes(outside), kOutsideText);
+      EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(read_bytes(folder / "OTHER.TXT"), kOtherText);
+    }
+  }
+}
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+};
+
+Owner owner_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
+}
+
+// A root run over a user's files leaves them the user's, as private as they
+// were; the new text is never readable by more people than the old.
+TEST(ReplacedFile, KeepsTheOwnerGroupAndPermissionsOfTheTarget) {
+  if (!running_as_root()) GTEST_SKIP() << "giving the target another owner needs root";
+  const uid_t kUser = 65534;  // nobody
+  const gid_t kGroup = 65534;
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::path target = scratch.path() / run.target;
+    ASSERT_EQ(::chown(target.c_str(), kUser, kGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    // A leftover temporary file of root's, open to everybody.
+    write_bytes(scratch.path() / run.temporary, "left by an earlier run");
+    ASSERT_EQ(::chmod((scratch.path() / run.temporary).c_str(), 0666), 0);
+    RunResult result = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    Owner after = owner_of(target);
+    EXPECT_EQ(after.uid, kUser);
+    EXPECT_EQ(after.gid, kGroup);
+    EXPECT_EQ(after.mode, 0640u);
+  }
+}
+
+// A new file gets 0666 less the umask, even when a leftover temporary file
+// of another mode is taken for it.
+TEST(ReplacedFile, ANewFileGetsTheUmasksPermissions) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::path target = scratch.path() / run.target;
+    fs::remove(target);
+    write_bytes(scratch.path() / run.temporary, "left by an earlier run");
+    ASSERT_EQ(::chmod((scratch.path() / run.temporary).c_str(), 0666), 0);
+    RunOptions options;
+    options.umask = 027;
+    if (run.target == "LEVELS.INC") {
+      write_bytes(scratch.path() / "LEVEL02.LEV", sample_level_file());
+    }
+    RunResult result = run_tool(run.program, run.arguments, scratch.path(), options);
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    EXPECT_EQ(owner_of(target).mode, 0640u);
+    EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
+  }
+}
+
+int concurrent_rounds() {
+  const char* rounds = std::getenv("RELIABILITY_CONCURRENT_ROUNDS");
+  return rounds != nullptr ? std::atoi(rounds) : 40;
+}
+
+// Runs `runs` at once on one target, `rounds` times, with the target reset
+// to `old_text` before each round, while the test reads the target over
+// and over. Every text read must be the old one or one run's complete text,
+// every run must say "done.", and the last text must be one of theirs.
+void expect_runs_follow_each_other(const fs::path& folder, const std::string& target,
+                                   const std::vector<std::vector<std::string>>& runs, const std::string& program,
+                                   const std::string& old_text, const std::vector<std::string>& versions,
+                                   const std::string& temporary) {
+  std::set<std::string> complete(versions.begin(), versions.end());
+  complete.insert(old_text);
+  int rounds = concurrent_rounds();
+  long reads = 0;
+  std::map<size_t, int> finals;  // rounds by the version left in place
+  for (int round = 0; round < rounds; ++round) {
+    write_bytes(folder / target, old_text);
+    std::atomic<bool> running{true};
+    std::atomic<long> broken{0};
+    std::atomic<long> seen{0};
+    std::thread watcher([&]() {
+      while (running) {
+        std::string text = read_bytes(folder / target);
+        ++seen;
+        if (complete.count(text) == 0) ++broken;
+      }
+    });
+    std::vector<StartedTool> started;
+    for (const std::vector<std::string>& arguments : runs) started.push_back(start_tool(program, arguments, folder));
+    std::vector<RunResult> results;
+    for (const StartedTool& each : started) results.push_back(finish_tool(each));
+    running = false;
+    watcher.join();
+    reads += seen;
+    ASSERT_EQ(broken, 0) << "round " << round << ": " << broken << " reads found a text that is no complete version";
+    for (const RunResult& result : results) {
+      ASSERT_TRUE(result.exited && result.status == 0) << "round " << round << ": " << describe(result);
+      ASSERT_NE(result.output.find("done."), std::string::npos) << result.output;
+    }
+    std::string final_text = read_bytes(folder / target);
+    size_t version = static_cast<size_t>(std::find(versions.begin(), versions.end(), final_text) - versions.begin());
+    ASSERT_LT(version, versions.size()) << "round " << round << ": the target is not the text of any run";
+    ++finals[version];
+    ASSERT_FALSE(fs::exists(folder / temporary)) << "round " << round << ": the temporary file was left";
+  }
+  std::cout << target << ": " << rounds << " rounds of " << runs.size() << " runs at once, " << reads
+            << " reads of the target, every one a complete version; last run's text by version:";
+  for (const auto& [version, count] : finals) std::cout << " #" << version << " " << count;
+  std::cout << "\n";
+}
+
+// Four exports whose backgrounds LEVEL02 differ in the name of one object,
+// so that each run writes a text of its own.
+std::string export_variant(char letter) {
+  std::string text = sample_export();
+  const std::string header = "brick:    ";
+  std::string renamed = std::string("brick") + letter + ":   ";
+  for (size_t at = text.find(header); at != std::string::npos; at = text.find(header, at)) {
+    text.replace(at, header.size(), renamed);
+  }
+  return text;
+}
+
+TEST(ConcurrentRuns, PrandoRunsOnOneLevelFileFollowEachOther) {
+  ScratchDirectory scratch;
+  const std::string old_text = large_level_file(kSurvivingText);
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> versions;
+  for (char letter : {'A', 'B', 'C', 'D'}) {
+    std::string name = std::string(1, letter) + ".TXT";
+    write_bytes(scratch.path() / name, export_variant(letter));
+    runs.push_back({name, "level02"});
+    // Each export's own text, from a run alone.
+    write_bytes(scratch.path() / "LEVEL02.LEV", old_text);
+    RunResult alone = run_tool(prando_path(), runs.back(), scratch.path());
+    ASSERT_TRUE(alone.exited && alone.status == 0) << describe(alone);
+    versions.push_back(read_bytes(scratch.path() / "LEVEL02.LEV"));
+  }
+  ASSERT_EQ(std::set<std::string>(versions.begin(), versions.end()).size(), 4u) << "the versions must differ";
+  expect_runs_follow_each_other(scratch.path(), "LEVEL02.LEV", runs, prando_path(), old_text, versions,
+                                "LEVEL02.$$$");
+}
+
+TEST(ConcurrentRuns, ToskarenRunsOnOneOutputFollowEachOther) {
+  ScratchDirectory scratch;
+  write_bytes(scratch.path() / "LEVEL01.LEV", large_level_file(kSurvivingText));
+  write_bytes(scratch.path() / "LEVEL02.LEV", large_level_file(2 * kSurvivingText));
+  const std::vector<std::vector<std::string>> runs = {{"1"}, {"2"}};
+  std::vector<std::string> versions;
+  for (const std::vector<std::string>& arguments : runs) {
+    RunResult alone = run_tool(toskaren_path(), arguments, scratch.path());
+    ASSERT_TRUE(alone.exited && alone.status == 0) << describe(alone);
+    versions.push_back(read_bytes(scratch.path() / "LEVELS.INC"));
+  }
+  expect_runs_follow_each_other(scratch.path(), "LEVELS.INC", runs, toskaren_path(),
+                                ";-----an older main levels file\r\n", versions, "LEVELS.INC.$$$");
+}
+
+}  // namespace
+}  // namespace reliability
