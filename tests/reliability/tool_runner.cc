@@ -46,6 +46,7 @@ gid_t nogroup_gid() {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal_number, SIG_DFL);
+  if (options.ignore_hangup) ::signal(SIGHUP, SIG_IGN);
   if (options.file_size_limit >= 0) {
     // Past the limit write() fails with EFBIG once SIGXFSZ is ignored.
     ::signal(SIGXFSZ, SIG_IGN);

@@ -1,7 +1,8 @@
 // Running the built tools as child processes in a scratch directory, with
-// the faults the reliability tests inject: lowered rights and a file size
-// limit. Standard output goes to a file beside the directory, so that the
-// directory holds only what the tool leaves there.
+// the faults the reliability tests inject: lowered rights, a file size limit
+// and a hangup signal ignored from the start. Standard output goes to a file
+// beside the directory, so that the directory holds only what the tool leaves
+// there.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 struct RunOptions {
   bool drop_rights = false;      // run as nobody:nogroup without groups
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1 leaves it
+  bool ignore_hangup = false;    // start with SIGHUP ignored, as nohup does
 };
 
 struct RunResult {
