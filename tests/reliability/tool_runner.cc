@@ -50,6 +50,7 @@ gid_t nogroup_gid() {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
   if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
+  if (options.ignore_hangup) ::signal(SIGHUP, SIG_IGN);
   if (options.file_size_limit >= 0) {
     struct rlimit limit;
     limit.rlim_cur = static_cast<rlim_t>(options.file_size_limit);

@@ -1,7 +1,8 @@
 // Running the built tools as child processes in a scratch directory, with
-// the faults the reliability tests inject: lowered rights and a file size
-// limit. Standard output goes to a file beside the directory, so that the
-// directory holds only what the tool leaves there.
+// the faults the reliability tests inject: lowered rights, a file size limit
+// and a hangup signal ignored from the start. Standard output goes to a file
+// beside the directory, so that the directory holds only what the tool leaves
+// there.
 #pragma once
 
 #include <sys/types.h>
@@ -25,6 +26,7 @@ struct RunOptions {
   unsigned time_limit_seconds = 0; // SIGALRM after this long; 0: none
   // NAME=value entries added to the tool's environment.
   std::vector<std::string> environment;
+  bool ignore_hangup = false;       // start with SIGHUP ignored, as nohup does
 };
 
 struct RunResult {
