@@ -125,6 +125,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
                            return std::string(sigabbrev_np(signal_info.param));
                          });
 
+// A hangup that the user protected the run from. Started with SIGHUP
+// ignored (as nohup starts a program), prando keeps ignoring it: a SIGHUP
+// during the rewrite changes nothing, and the run ends normally with the new
+// text in place.
+class IgnoredSignalTest : public RewriteFixture {};
+
+TEST_F(IgnoredSignalTest, HangupDuringRewriteIsIgnoredWhenItWasIgnoredAtStart) {
+  RunOptions options;
+  options.ignore_hangup = true;
+  const int kWantedHits = 10;
+  const int kMaxRuns = 100;
+  int hits = 0;
+  int runs = 0;
+  for (int delay_us = 0; runs < kMaxRuns && hits < kWantedHits; delay_us = delay_us * 3 / 2 + 100, ++runs) {
+    if (delay_us > 200000) delay_us = 0;
+    reset_level_file();
+    StartedTool started = start_tool(prando_path(), {"2"}, directory(), options);
+    wait_for_temp_file(started.pid);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    ::kill(started.pid, SIGHUP);
+    // The temporary file is renamed only after the text is complete: while
+    // it is still there, the signal came in the middle of the rewrite.
+    if (fs::exists(temp_path())) ++hits;
+    RunResult result = finish_tool(started);
+    ASSERT_TRUE(result.exited) << "run " << runs << ": ended by " << describe(result);
+    ASSERT_EQ(result.status, 0) << "run " << runs << ": " << describe(result);
+    ASSERT_EQ(level_state(), 'n') << "run " << runs << ": the level file is not the new text";
+    ASSERT_FALSE(fs::exists(temp_path())) << "run " << runs << ": the temporary file was left behind";
+  }
+  std::cout << runs << " runs, " << hits << " hangups sent while the temporary file existed\n";
+  EXPECT_GE(hits, 1) << "no hangup landed during a rewrite; the test proved nothing";
+}
+
 unsigned kill_seed() {
   const char* seed = std::getenv("RELIABILITY_SEED");
   return seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : std::random_device{}();
