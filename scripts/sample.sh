@@ -23,7 +23,7 @@ if $keep; then
 else
   trap 'rm -rf "$scratch"' EXIT
 fi
-cp examples/* "$scratch"
+cp examples/LEV01-10.DRW examples/LEV01-10.TXT examples/LEVEL02.LEV "$scratch"
 cd "$scratch"
 echo "== in $scratch: $(ls | tr '\n' ' ')"
 # The drawing was saved after its export was made: prando regenerates the
