@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Builds the tools and runs them on the sample in examples/, in a scratch
-# directory, showing what they print and the files they leave.
+# directory, showing what they print and the files they leave. The scratch
+# directory is removed at the end; with --keep it stays and its path is
+# printed last.
+#   sample.sh [--keep]
 set -euo pipefail
+keep=false
+case ${1-} in
+  --keep) keep=true ;;
+  "") ;;
+  *) echo "usage: sample.sh [--keep]" >&2 && exit 1 ;;
+esac
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
@@ -9,7 +18,12 @@ cmake --build build/gcc -j "$(nproc)" >/dev/null
 bin=$PWD/build/gcc
 
 scratch=$(mktemp -d)
-cp examples/* "$scratch"
+if $keep; then
+  trap 'echo "== the files are kept in $scratch"' EXIT
+else
+  trap 'rm -rf "$scratch"' EXIT
+fi
+cp examples/LEV01-10.DRW examples/LEV01-10.TXT examples/LEVEL02.LEV "$scratch"
 cd "$scratch"
 echo "== in $scratch: $(ls | tr '\n' ' ')"
 # The drawing was saved after its export was made: prando regenerates the

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the .deb and .tar.gz packages with CPack (in build/package) and checks
+# them: lintian reports no error on the .deb; each package holds both tools,
+# every manual page of man/ and the copyright file, and not the stand-in
+# converter; the tools unpacked from each package run, and write what the
+# built tools write.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+root=$PWD
+build=$root/build/package
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEVEL_TOOLS_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+rm -f "$build"/*.deb "$build"/*.tar.gz
+(cd "$build" && cpack >"$build/cpack.log" 2>&1) || {
+  cat "$build/cpack.log"
+  exit 1
+}
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb=$build/level-tools_${version}_$(dpkg --print-architecture).deb
+tgz=$build/level-tools-$version-Linux.tar.gz
+echo "== packages of version $version: $(basename "$deb") $(basename "$tgz")"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
+echo "== lintian"
+lintian --fail-on error "$deb" || fail "lintian reports errors"
+
+# The files a package must hold, below its prefix (usr/ for the .deb).
+expected_files() {
+  echo "bin/prando"
+  echo "bin/toskaren"
+  echo "share/doc/level-tools/copyright"
+  for page in man/*.[1-9]; do
+    [ -e "$page" ] || continue
+    echo "share/man/man${page##*.}/$(basename "$page").gz"
+  done
+}
+# check_listing NAME PREFIX: the listing on standard input holds every
+# expected file below PREFIX, and no converter.
+check_listing() {
+  local listing
+  listing=$(sed "s|^\./||; s|^$2||")
+  for file in $(expected_files); do
+    grep -qx "$file" <<<"$listing" || fail "$1 lacks $file"
+  done
+  grep -qi fentalor <<<"$listing" && fail "$1 holds the stand-in converter"
+  return 0
+}
+check_listing .deb usr/ < <(dpkg-deb -c "$deb" | awk '{print $NF}')
+check_listing .tar.gz "level-tools-$version-Linux/" < <(tar tzf "$tgz")
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg -x "$deb" "$scratch/deb"
+mkdir "$scratch/tgz"
+tar xzf "$tgz" -C "$scratch/tgz" --strip-components 1
+
+# The sample in examples/ run by one pair of tools in a folder of its own:
+# the export and the level file only, so that no converter is wanted.
+run_sample() {
+  mkdir "$scratch/$1"
+  cp examples/LEV01-10.TXT examples/LEVEL02.LEV "$scratch/$1"
+  (cd "$scratch/$1" && env -i "$2/prando" 1-3 && env -i "$3/toskaren" 1-3) >"$scratch/$1.out"
+}
+run_sample built "$build/extractor" "$build/builder"
+for package in deb tgz; do
+  top=$scratch/$package
+  [ "$package" = deb ] && top=$scratch/deb/usr
+  if ! run_sample "run-$package" "$top/bin" "$top/bin"; then
+    fail "the tools of the $package package failed: $(cat "$scratch/run-$package.out")"
+    continue
+  fi
+  diff -r "$scratch/built" "$scratch/run-$package" >/dev/null || fail "the tools of the $package package write other files"
+  cmp -s "$scratch/built.out" "$scratch/run-$package.out" || fail "the tools of the $package package print otherwise"
+  for page in $(expected_files | grep '^share/man/'); do
+    name=$(basename "$page" .gz)
+    zcat "$top/$page" | cmp -s - "man/$name" || fail "the $package package's $page is not man/$name"
+  done
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures package check(s) failed"
+  exit 1
+fi
+echo "== the packages hold $(expected_files | wc -l) expected files each; their tools run the sample as built"
