@@ -3,13 +3,12 @@
 #include <cstddef>
 
 #include "ascii_text.h"
+#include "command_options.h"
 #include "failure.h"
 #include "level_arguments.h"
 #include "platform.h"
 
 namespace {
-
-const char kBanner[] = "\nTOSKAREN 1.00\n\n";
 
 const char kUsage[] =
     "     This program is designed to build the main levels file LEVELS.INC\n"
@@ -25,6 +24,8 @@ const char kUsage[] =
     "Examples:\n"
     "     toskaren 5 13 21-35\n"
     "     toskaren level01 back1 7-9 back2\n";
+
+const ToolTexts kToskarenTexts = {"TOSKAREN 1.00", kUsage};
 
 const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
@@ -44,7 +45,9 @@ bool names_same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void print_banner() { Print(kBanner); }
+void take_options(const std::vector<std::string>& arguments) { act_on_options(arguments, kToskarenTexts); }
+
+void print_banner() { Print(banner_of(kToskarenTexts)); }
 
 void print_usage() { Fatal(1, kUsage); }
 

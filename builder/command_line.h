@@ -7,6 +7,10 @@
 
 #include "build_request.h"
 
+// Acts on -h, --help, /?, --version and unknown options (command_options.h):
+// each ends the run before any file is opened. Returns when there is none.
+void take_options(const std::vector<std::string>& arguments);
+
 // Writes the sign-on banner; the first output of every run.
 void print_banner();
 

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return RunTool([&arguments]() {
+    take_options(arguments);
     print_banner();
     BuildRequest request = build_level_list(arguments);
     refuse_output_among_level_files(request);

@@ -1,6 +1,7 @@
 #include "run_plan.h"
 
 #include "background_encoder.h"
+#include "command_options.h"
 #include "drawing_export.h"
 #include "export_regeneration.h"
 #include "failure.h"
@@ -8,8 +9,6 @@
 #include "level_file.h"
 
 namespace {
-
-const char kBanner[] = "\nPRANDO 1.30\n\n";
 
 const char kUsage[] =
     "     This program is designed to read .TXT files output from the FENTALOR\n"
@@ -29,6 +28,8 @@ const char kUsage[] =
     "Examples:\n"
     "     prando 5 13 21-35\n"
     "     prando vurkas back1 back2\n";
+
+const ToolTexts kPrandoTexts = {"PRANDO 1.30", kUsage};
 
 const LevelListRules kPrandoRules = {"level%02d", false, ".TXT"};
 
@@ -56,7 +57,8 @@ void process_export(RunState& run) {
 }
 
 void run_prando(const std::vector<std::string>& arguments) {
-  Print(kBanner);
+  act_on_options(arguments, kPrandoTexts);
+  Print(banner_of(kPrandoTexts));
   if (arguments.empty()) print_usage();
   CommandLine line = read_command_line(arguments, kPrandoRules);
   RunState run;

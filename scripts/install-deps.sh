@@ -14,6 +14,8 @@ command -v hyperfine >/dev/null || need+=(hyperfine)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v file >/dev/null || need+=(file)
 command -v lintian >/dev/null || need+=(lintian)
+# Manual pages: their lint test.
+command -v mandoc >/dev/null || need+=(mandoc)
 dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then

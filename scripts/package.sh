@@ -78,6 +78,10 @@ for package in deb tgz; do
     continue
   fi
   diff -r "$scratch/built" "$scratch/run-$package" >/dev/null || fail "the tools of the $package package write other files"
+  for tool in prando toskaren; do
+    "$top/bin/$tool" --version | grep -q ", package version $version\$" ||
+      fail "$tool --version of the $package package does not say version $version"
+  done
   cmp -s "$scratch/built.out" "$scratch/run-$package.out" || fail "the tools of the $package package print otherwise"
   for page in $(expected_files | grep '^share/man/'); do
     name=$(basename "$page" .gz)
