@@ -59,14 +59,15 @@ void read_head_line(TextReader& reader, std::string& piece, const std::string& l
 // with the end line's text; nothing after it is read. A file without an end
 // line is copied to its end.
 void copy_body(TextReader& reader, TextWriter& main_file, const std::string& level_path, long& line_number) {
-  std::string piece;
-  for (;;) {
-    PieceRead read = reader.read_piece(piece, kPieceLimit);
-    if (read == PieceRead::nothing) return;
-    if (read == PieceRead::failed) level_read_error(level_path, line_number);
-    ++line_number;
-    main_file.write(piece);
-    if (reader.piece_begins_line() && begins_with(piece, kEndOfLevel)) return;
+  std::string end_piece;
+  switch (reader.copy_lines(&main_file, kPieceLimit, kEndOfLevel, end_piece, line_number)) {
+    case CopyEnd::end_of_file:
+      return;
+    case CopyEnd::marker:
+      main_file.write(end_piece);
+      return;
+    case CopyEnd::failed:
+      level_read_error(level_path, line_number);
   }
 }
 

@@ -95,6 +95,78 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
   return PieceRead::piece;
 }
 
+bool TextReader::unread_text_starts_with(std::string_view marker) {
+  while (end_ - position_ < marker.size() &&
+         std::memchr(buffer_.data() + position_, '\n', end_ - position_) == nullptr && fill()) {
+  }
+  std::string_view unread(buffer_.data() + position_, end_ - position_);
+  return unread.substr(0, marker.size()) == marker;
+}
+
+CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view marker, std::string& marker_piece,
+                               long& pieces) {
+  // Characters of the current line since the start of its piece being
+  // copied, counted as the pieces count them: a CR LF as one.
+  size_t line_length = 0;
+  // A piece read before ended on a CR only when no LF followed it.
+  last_copied_cr_ = false;
+  for (;;) {
+    if (at_line_start_ && !marker.empty()) {
+      if (unread_text_starts_with(marker)) {
+        marker_piece.clear();
+        if (append_piece(marker_piece, limit) == PieceRead::failed) return CopyEnd::failed;
+        ++pieces;
+        return CopyEnd::marker;
+      }
+      if (failed_) return CopyEnd::failed;
+    }
+    if (position_ == end_ && !fill()) {
+      if (failed_) {
+        // A piece that ends at the limit in a CR waits for the next byte.
+        bool waits = line_length > 0 && line_length % limit == 0 && last_copied_cr_;
+        pieces += static_cast<long>(line_length / limit) - (waits ? 1 : 0);
+        return CopyEnd::failed;
+      }
+      end_met_ = true;
+      if (line_length > 0) {
+        pieces += static_cast<long>((line_length + limit - 1) / limit);
+        piece_begins_line_ = false;
+      }
+      return CopyEnd::end_of_file;
+    }
+    const char* data = buffer_.data();
+    const void* found = std::memchr(data + position_, '\n', end_ - position_);
+    if (found == nullptr) {
+      size_t count = end_ - position_;
+      if (out != nullptr) out->write_unchanged(std::string_view(data + position_, count));
+      line_length += count;
+      last_copied_cr_ = data[end_ - 1] == '\r';
+      position_ = end_;
+      at_line_start_ = false;
+      continue;
+    }
+    size_t newline = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t count = newline - position_;
+    bool after_cr = count > 0 ? data[newline - 1] == '\r' : last_copied_cr_;
+    if (out != nullptr) {
+      if (after_cr) {
+        out->write_unchanged(std::string_view(data + position_, count + 1));
+      } else {
+        // A lone line feed goes to disk as CR LF, as every newline does.
+        out->write_unchanged(std::string_view(data + position_, count));
+        out->write_unchanged("\r\n");
+      }
+    }
+    line_length += count + 1 - (after_cr ? 1 : 0);
+    pieces += static_cast<long>((line_length + limit - 1) / limit);
+    line_length = 0;
+    last_copied_cr_ = false;
+    position_ = newline + 1;
+    at_line_start_ = true;
+    piece_begins_line_ = true;
+  }
+}
+
 void TextReader::close() {
   int ignored = 0;
   platform::close_file(file_, ignored);

@@ -7,12 +7,22 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
 #include "platform.h"
+#include "text_writer.h"
 
 enum class PieceRead {
   piece,    // a piece was read
   nothing,  // no character was left before the end of the file
   failed,   // the system reported a read error
+};
+
+// Where copy_lines stopped.
+enum class CopyEnd {
+  end_of_file,  // the text is used up; the end of the file has been met
+  marker,       // at a piece that begins a line with the marker
+  failed,       // the system reported a read error
 };
 
 class TextReader {
@@ -27,6 +37,16 @@ class TextReader {
   // Reads a piece as read_piece does, appending it to `text`, so that a
   // piece that is kept needs no copy of its own.
   PieceRead append_piece(std::string& text, size_t limit);
+
+  // Copies the text from here on to `out` exactly as reading it piece by
+  // piece and writing each piece with TextWriter::write would, or passes
+  // over it when `out` is null, and adds the number of those pieces to
+  // `pieces`; but the text goes over in bulk, line by line, with no piece
+  // of its own. Stops before the first piece that begins a line and starts
+  // with `marker` (an empty marker: at the end of the file), reads that
+  // piece into `marker_piece` and counts it, without copying it. Pieces
+  // after a read failure are not counted.
+  CopyEnd copy_lines(TextWriter* out, size_t limit, std::string_view marker, std::string& marker_piece, long& pieces);
 
   // True once a read wanted a further character and none was left: after a
   // read that returned nothing, or one that returned a final line without a
@@ -48,6 +68,10 @@ class TextReader {
   // false when no byte was added (end of the file, Ctrl-Z or a failure).
   bool fill();
 
+  // True when the unread text starts with `marker`; reads more as long as
+  // the buffer holds less than the marker and no line end.
+  bool unread_text_starts_with(std::string_view marker);
+
   platform::File file_;
   std::vector<char> buffer_;
   size_t position_ = 0;
@@ -57,5 +81,6 @@ class TextReader {
   bool end_met_ = false;
   bool at_line_start_ = true;
   bool piece_begins_line_ = true;
+  bool last_copied_cr_ = false;  // copy_lines: the byte before a line end
   int error_ = 0;
 };

@@ -105,4 +105,102 @@ TEST(TextReader, ReportsAReadFailure) {
   (void)error;
 }
 
+// What reading `bytes` gives when `first` pieces are read one by one and the
+// rest is copied up to `marker`: the bytes written, the pieces counted, how
+// the copy ended and the marker piece. `bulk` chooses copy_lines; otherwise
+// the same is done piece by piece, the way the copy must behave.
+struct Copied {
+  std::string written;
+  long pieces = 0;
+  CopyEnd end = CopyEnd::failed;
+  std::string marker_piece;
+  bool end_met = false;
+  bool operator==(const Copied&) const = default;
+};
+
+std::string file_text(FILE* file) {
+  std::string text;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+Copied copy(const std::string& bytes, size_t limit, const std::string& marker, int first, bool bulk) {
+  FILE* input = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), input);
+  std::fflush(input);
+  std::rewind(input);
+  TextReader reader(platform::File(::dup(fileno(input))));
+  std::fclose(input);
+  FILE* output = std::tmpfile();
+  Copied copied;
+  {
+    TextWriter writer(platform::File(::dup(fileno(output))));
+    std::string piece;
+    for (int k = 0; k < first && reader.read_piece(piece, limit) == PieceRead::piece; ++k) ++copied.pieces;
+    if (bulk) {
+      copied.end = reader.copy_lines(&writer, limit, marker, copied.marker_piece, copied.pieces);
+    } else {
+      for (;;) {
+        PieceRead read = reader.read_piece(piece, limit);
+        if (read != PieceRead::piece) {
+          copied.end = read == PieceRead::nothing ? CopyEnd::end_of_file : CopyEnd::failed;
+          break;
+        }
+        ++copied.pieces;
+        if (!marker.empty() && reader.piece_begins_line() && piece.compare(0, marker.size(), marker) == 0) {
+          copied.marker_piece = piece;
+          copied.end = CopyEnd::marker;
+          break;
+        }
+        writer.write(piece);
+      }
+    }
+    copied.end_met = reader.end_met();
+    int error = 0;
+    EXPECT_TRUE(writer.finish(false, error));
+  }
+  copied.written = file_text(output);
+  std::fclose(output);
+  return copied;
+}
+
+TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
+  const size_t kBuffer = 64 * 1024;
+  const std::string x118(118, 'x');
+  const std::string x119(119, 'x');
+  const std::string lots(kBuffer - 1, 'a');
+  const std::string inputs[] = {
+      "",
+      "a\r\nb\r\n",
+      "a\nb\nc",                                   // lone line feeds, no final line end
+      "a\rb\r\r\n\r",                              // lone CRs, also last
+      "ab\x1a" "cd\r\n",                           // Ctrl-Z ends the text
+      x118 + "\r\n" + x119 + "\r\n" + x119 + "y\r\n" + x119 + x119 + "\n",
+      x118 + "\r\r\n" + x118 + "\ry\r\n",          // a CR as the 119th character
+      lots + "\r\nb\r\n" + lots + "\rb\n" + lots + "\r\x1a\n",  // across buffer refills
+      "one\r\nMARK two\r\n" + x119 + "MARK inside a line\r\nMARK three\r\n",
+      "MARK at the start\r\nrest\r\n",
+      "MAR\r\nMA",                                 // shorter than the marker
+      x119 + x119 + "MARK\r\n" + lots + "\r\nMARK" + x119 + "tail\r\n",
+  };
+  for (const std::string& bytes : inputs) {
+    for (size_t limit : {size_t{119}, size_t{249}}) {
+      for (const std::string& marker : {std::string(), std::string("MARK")}) {
+        for (int first : {0, 1, 2}) {
+          SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, limit " + std::to_string(limit) +
+                       ", marker \"" + marker + "\", " + std::to_string(first) + " pieces first");
+          Copied piece_by_piece = copy(bytes, limit, marker, first, false);
+          Copied bulk = copy(bytes, limit, marker, first, true);
+          EXPECT_EQ(bulk.written, piece_by_piece.written);
+          EXPECT_EQ(bulk.pieces, piece_by_piece.pieces);
+          EXPECT_EQ(bulk.end, piece_by_piece.end);
+          EXPECT_EQ(bulk.marker_piece, piece_by_piece.marker_piece);
+          EXPECT_EQ(bulk.end_met, piece_by_piece.end_met);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -18,6 +18,9 @@ class TextWriter {
 
   void write(std::string_view text);
 
+  // Writes `bytes` as they stand, without turning newlines into CR LF.
+  void write_unchanged(std::string_view bytes) { put(bytes); }
+
   // Writes out what is collected, pushes it to the disk when `sync` is set,
   // and closes the file. Returns false with the system's error number in
   // `error` when any of it, or any earlier write, failed.

@@ -53,43 +53,29 @@ const char kListText[] =
 
 }  // namespace
 
-LevelText make_level_template(const std::string& name) {
-  LevelText text;
-  text.level_text = ";-----START OF LEVEL.\n" + lower_case(name) + ":\n" + kDifficultyText;
-  text.split_point = text.level_text.size();
-  text.level_text += kListText;
-  return text;
+std::string template_head(const std::string& name) {
+  return ";-----START OF LEVEL.\n" + lower_case(name) + ":\n" + kDifficultyText;
 }
 
-void read_level_file(TextReader& reader, const std::string& level_path, long& line_number, LevelText& text) {
-  auto level_read_error = [&]() { FatalReadError(8, level_path, line_number); };
-  std::string piece;
+std::string template_tail() { return kListText; }
+
+void splice_level_file(TextReader& reader, TextWriter* out, std::string_view block, const std::string& level_path,
+                       long& line_number) {
+  std::string marker_piece;
   // The text before the block. A file that ends without a start marker line
   // is refused whether or not its last line has a line end: writing the
   // block behind a last line without one would glue the marker onto it.
-  std::string& kept = text.level_text;
-  for (;;) {
-    size_t piece_start = kept.size();
-    if (reader.end_met() || reader.append_piece(kept, kPieceLimit) != PieceRead::piece) level_read_error();
-    ++line_number;
-    if (reader.piece_begins_line() && begins_with(std::string_view(kept).substr(piece_start), kBlockStart)) {
-      kept.resize(piece_start);
-      break;
-    }
+  if (reader.copy_lines(out, kPieceLimit, kBlockStart, marker_piece, line_number) != CopyEnd::marker) {
+    FatalReadError(8, level_path, line_number);
   }
-  text.split_point = kept.size();
-  // The old block, dropped up to and including its end marker line.
-  for (;;) {
-    if (reader.end_met() || reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error();
-    ++line_number;
-    if (reader.piece_begins_line() && begins_with(piece, kBlockEnd)) break;
+  // The old block, passed over up to and including its end marker line.
+  if (reader.copy_lines(nullptr, kPieceLimit, kBlockEnd, marker_piece, line_number) != CopyEnd::marker) {
+    FatalReadError(8, level_path, line_number);
   }
+  if (out != nullptr) out->write(block);
   // The text after the block, to the end of the file.
-  while (!reader.end_met()) {
-    PieceRead read = reader.append_piece(kept, kPieceLimit);
-    if (read == PieceRead::failed) level_read_error();
-    if (read == PieceRead::nothing) break;
-    ++line_number;
+  if (reader.copy_lines(out, kPieceLimit, "", marker_piece, line_number) == CopyEnd::failed) {
+    FatalReadError(8, level_path, line_number);
   }
 }
 
@@ -99,40 +85,37 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
   std::string temp_path = background.name + ".$$$";
   run.line_number = 1;
 
-  LevelText text;
   int error = 0;
   platform::File file = platform::open_for_reading(level_path, error);
-  if (file.is_open()) {
-    Print(Format("Reading %s...", level_path.c_str()));
-    // The surviving text is never longer than the file: one allocation
-    // holds it, however long the lists are. The size is only a hint (the
-    // text ends at a Ctrl-Z, and a sparse file can claim terabytes), so the
-    // reservation is capped and a longer text grows past it as it is read.
-    const long kReserveCeiling = 64L * 1024 * 1024;
-    long size = platform::file_size(file);
-    if (size > 0) text.level_text.reserve(static_cast<size_t>(size < kReserveCeiling ? size : kReserveCeiling));
-    TextReader reader(std::move(file));
-    read_level_file(reader, level_path, run.line_number, text);
-    reader.close();
-    Print("\b\b\b, writing...");
-  } else if (error == platform::kErrorNoSuchFile) {
-    text = make_level_template(background.name);
-    Print(Format("Creating %s...", level_path.c_str()));
-  } else {
+  bool existing = file.is_open();
+  if (!existing && error != platform::kErrorNoSuchFile) {
     // A file that exists but cannot be read keeps its text: it is not
     // replaced by the template.
     Fatal(8, Format("Error %d opening file %s!\n", error, level_path.c_str()));
   }
+  Print(Format(existing ? "Reading %s..." : "Creating %s...", level_path.c_str()));
 
+  // The new text goes straight into the temporary file as the old one is
+  // read. When the temporary file cannot be had, the level file is still
+  // read to its end, so that a read error is reported first, as it would be
+  // if the file had been read before the temporary file was opened.
   FileReplacement replacement;
-  if (!replacement.open(temp_path, level_path, error)) {
-    Fatal(8, Format("Error %d opening file %s for write!\n", error, temp_path.c_str()));
+  int temp_error = 0;
+  bool temp_open = replacement.open(temp_path, level_path, temp_error);
+  TextWriter* out = temp_open ? &replacement.writer() : nullptr;
+  std::string block = background_block(background, objects);
+  if (existing) {
+    TextReader reader(std::move(file));
+    splice_level_file(reader, out, block, level_path, run.line_number);
+    reader.close();
+    Print("\b\b\b, writing...");
   }
-  TextWriter& writer = replacement.writer();
-  std::string_view surviving = text.level_text;
-  writer.write(surviving.substr(0, text.split_point));
-  writer.write(background_block(background, objects));
-  writer.write(surviving.substr(text.split_point));
+  if (!temp_open) Fatal(8, Format("Error %d opening file %s for write!\n", temp_error, temp_path.c_str()));
+  if (!existing) {
+    out->write(template_head(background.name));
+    out->write(block);
+    out->write(template_tail());
+  }
   FileReplacement::Step failed;
   if (!replacement.finish(failed, error)) {
     switch (failed) {

@@ -3,26 +3,26 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "background_encoder.h"
 #include "run_state.h"
 #include "text_reader.h"
+#include "text_writer.h"
 
-// The surviving text of a level file: the text before its background block
-// followed by the text after it; `split_point` bytes stand before the block.
-struct LevelText {
-  std::string level_text;
-  size_t split_point = 0;
-};
+// The text of a new level file for the background `name`: the head (start
+// line, label, settings) before its background block, the tail (the lists
+// and the end line) after it.
+std::string template_head(const std::string& name);
+std::string template_tail();
 
-// The text of a new level file for the background `name`.
-LevelText make_level_template(const std::string& name);
-
-// Reads an existing level file, dropping its first background block, and
-// counts its pieces in `line_number`. Ends the run with status 8 on a read
-// failure, on a file without a start marker line, or without an end marker
-// line after it.
-void read_level_file(TextReader& reader, const std::string& level_path, long& line_number, LevelText& text);
+// Copies an existing level file to `out` (or only reads it, when `out` is
+// null) with its first background block replaced by `block`, and counts its
+// pieces in `line_number`. Ends the run with status 8 on a read failure, on
+// a file without a start marker line, or without an end marker line after
+// it; the text is streamed, so nothing of the file is held.
+void splice_level_file(TextReader& reader, TextWriter* out, std::string_view block, const std::string& level_path,
+                       long& line_number);
 
 // Rewrites (or creates) the level file of background `slot` through its
 // temporary file NAME.$$$, printing its progress line.

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,52 @@ TEST(Faults, EachEndsWithItsMessageAndStatusAndLosesNothing) {
     fs::permissions(scene.folder, fs::perms::all, fs::perm_options::add);
     EXPECT_EQ(list_names(scene.folder), fault.left);
   }
+}
+
+// Memory that runs out at any moment of a run: the run ends with "Out of
+// memory!" and status 9, or completes, and never leaves a level file that is
+// neither its old nor its new text, or a temporary file. The limits run from
+// too little for the program to start up to enough for the whole run.
+TEST(OutOfMemory, EndsWithStatus9AndLosesNothing) {
+#ifdef RELIABILITY_SANITIZED_TOOLS
+  GTEST_SKIP() << "the sanitizers' runtime needs more address space than any limit leaves";
+#else
+  ScratchDirectory scratch;
+  Scene scene(Tool::prando, scratch.path());
+  lay_out(scene);
+  const std::string& replaced = new_text(Tool::prando, {"2"});
+  int out_of_memory = 0;
+  int completed = 0;
+  for (long long limit = 2 << 20; limit <= 24 << 20; limit += 256 << 10) {
+    SCOPED_TRACE("address space of " + std::to_string(limit >> 10) + " KiB");
+    write_bytes(scene.target(), scene.old_target);
+    RunOptions options;
+    options.memory_limit = limit;
+    options.quiet_standard_error = true;  // the program's loader complains there
+    RunResult result;
+    try {
+      result = run_tool(prando_path(), {"2"}, scene.folder, options);
+    } catch (const std::runtime_error&) {
+      continue;  // too little to start the program at all
+    }
+    ASSERT_TRUE(result.exited) << describe(result);
+    std::string text = read_bytes(scene.target());
+    EXPECT_TRUE(text == scene.old_target || text == replaced) << "the level file is neither old nor new";
+    EXPECT_EQ(list_names(scene.folder), kPrandoFolder);
+    if (result.status == 9) {
+      EXPECT_TRUE(ends_with(result.output, "\nOut of memory!\n")) << result.output;
+      ++out_of_memory;
+    } else if (result.status == 0) {
+      EXPECT_EQ(text, replaced);
+      ++completed;
+    } else {
+      // The program's loader gives up before main with a status of its own.
+      EXPECT_EQ(result.output, "") << describe(result);
+    }
+  }
+  EXPECT_GT(out_of_memory, 0) << "no limit made a run run out of memory";
+  EXPECT_GT(completed, 0) << "no limit let the run complete";
+#endif
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ gid_t nogroup_gid() {
   if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0) ::_exit(kSetupFailed);
   ::close(output);
   if (options.close_standard_output) ::close(STDOUT_FILENO);
+  if (options.quiet_standard_error) {
+    int null_device = ::open("/dev/null", O_WRONLY);
+    if (null_device < 0 || ::dup2(null_device, STDERR_FILENO) < 0) ::_exit(kSetupFailed);
+    ::close(null_device);
+  }
   if (::chdir(directory.c_str()) != 0) ::_exit(kSetupFailed);
   // The test runner may ignore or block signals; the tool starts clean.
   sigset_t none;
@@ -56,6 +61,12 @@ gid_t nogroup_gid() {
     limit.rlim_cur = static_cast<rlim_t>(options.file_size_limit);
     limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kSetupFailed);
+  }
+  if (options.memory_limit >= 0) {
+    struct rlimit limit;
+    limit.rlim_cur = static_cast<rlim_t>(options.memory_limit);
+    limit.rlim_max = static_cast<rlim_t>(options.memory_limit);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(kSetupFailed);
   }
   if (options.drop_rights) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(kRightsNotDropped);

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 struct RunOptions {
   bool drop_rights = false;        // run as nobody:nogroup without groups
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1 leaves it
+  long long memory_limit = -1;     // RLIMIT_AS in bytes; -1 leaves it
+  bool quiet_standard_error = false;  // standard error to /dev/null
   // Standard output: a file beside the directory that the result reads
   // back (the default), another file such as /dev/full, or closed.
   std::string standard_output;     // empty: the file beside the directory
