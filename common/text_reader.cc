@@ -167,6 +167,69 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
   }
 }
 
+CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_t lookahead, size_t limit,
+                                  long& pieces) {
+  size_t into_piece = 0;  // characters of the current piece passed over
+  bool line_start = at_line_start_;
+  last_copied_cr_ = false;
+  for (;;) {
+    if (into_piece == 0) {
+      // A piece starts here: look at its beginning.
+      while (end_ - position_ < lookahead &&
+             std::memchr(buffer_.data() + position_, '\n', end_ - position_) == nullptr && fill()) {
+      }
+      if (failed_) return CopyEnd::failed;
+      if (position_ == end_) {
+        end_met_ = true;
+        return CopyEnd::end_of_file;
+      }
+      size_t seen = std::min(lookahead, end_ - position_);
+      if (is_stop(std::string_view(buffer_.data() + position_, seen))) {
+        at_line_start_ = line_start;
+        return CopyEnd::marker;
+      }
+    }
+    if (position_ == end_ && !fill()) {
+      if (failed_) return CopyEnd::failed;
+      // A last piece without a line end.
+      if (into_piece > 0) ++pieces;
+      end_met_ = true;
+      at_line_start_ = false;
+      return CopyEnd::end_of_file;
+    }
+    const char* data = buffer_.data() + position_;
+    size_t available = end_ - position_;
+    size_t room = limit - into_piece;
+    const void* found = std::memchr(data, '\n', std::min(available, room + 1));
+    if (found != nullptr) {
+      size_t at = static_cast<size_t>(static_cast<const char*>(found) - data);
+      bool after_cr = at > 0 ? data[at - 1] == '\r' : last_copied_cr_;
+      // A CR LF counts as the one newline character it is read as.
+      if (at + 1 - (after_cr ? 1 : 0) <= room) {
+        ++pieces;
+        position_ += at + 1;
+        into_piece = 0;
+        line_start = true;
+        last_copied_cr_ = false;
+        continue;
+      }
+    }
+    // No line end in the piece: it ends after `room` more characters, once
+    // it is known that a CR among them is not the start of a CR LF.
+    if (available > room || (available == room && data[room - 1] != '\r')) {
+      ++pieces;
+      position_ += room;
+      into_piece = 0;
+      line_start = false;
+      last_copied_cr_ = false;
+      continue;
+    }
+    into_piece += available;
+    last_copied_cr_ = data[available - 1] == '\r';
+    position_ = end_;
+  }
+}
+
 void TextReader::close() {
   int ignored = 0;
   platform::close_file(file_, ignored);

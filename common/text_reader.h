@@ -48,6 +48,13 @@ class TextReader {
   // after a read failure are not counted.
   CopyEnd copy_lines(TextWriter* out, size_t limit, std::string_view marker, std::string& marker_piece, long& pieces);
 
+  // Passes over pieces, as reading them one by one would, up to the first
+  // piece whose start satisfies `is_stop`, and adds the pieces passed to
+  // `pieces`. `is_stop` sees the piece's first `lookahead` characters, or
+  // fewer where the text ends or a line ends before them. Returns `marker`
+  // with that piece still to be read, or how the text ended.
+  CopyEnd skip_to_piece(bool (*is_stop)(std::string_view start), size_t lookahead, size_t limit, long& pieces);
+
   // True once a read wanted a further character and none was left: after a
   // read that returned nothing, or one that returned a final line without a
   // line end. A read that stopped at a newline or at the limit has not met

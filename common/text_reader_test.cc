@@ -203,4 +203,84 @@ TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
   }
 }
 
+bool starts_header_or_mark(std::string_view start) {
+  return !start.empty() && ((start[0] >= 'a' && start[0] <= 'z') || start.substr(0, 4) == "MARK");
+}
+
+// The pieces passed over before the first that starts a header or "MARK",
+// then every piece from that one on, with the end as read.
+struct Skipped {
+  long passed = 0;
+  std::vector<std::string> rest;
+  PieceRead last = PieceRead::piece;
+  bool operator==(const Skipped&) const = default;
+};
+
+Skipped skip(const std::string& bytes, size_t limit, int first, bool bulk) {
+  FILE* input = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), input);
+  std::fflush(input);
+  std::rewind(input);
+  TextReader reader(platform::File(::dup(fileno(input))));
+  std::fclose(input);
+  Skipped skipped;
+  std::string piece;
+  for (int k = 0; k < first && reader.read_piece(piece, limit) == PieceRead::piece; ++k) ++skipped.passed;
+  if (bulk) {
+    reader.skip_to_piece(starts_header_or_mark, 4, limit, skipped.passed);
+  } else {
+    for (;;) {
+      skipped.last = reader.read_piece(piece, limit);
+      if (skipped.last != PieceRead::piece) return skipped;
+      if (starts_header_or_mark(std::string_view(piece).substr(0, 4))) {
+        skipped.rest.push_back(piece + (reader.piece_begins_line() ? "|line" : ""));
+        break;
+      }
+      ++skipped.passed;
+    }
+  }
+  for (;;) {
+    skipped.last = reader.read_piece(piece, limit);
+    if (skipped.last != PieceRead::piece) break;
+    skipped.rest.push_back(piece + (reader.piece_begins_line() ? "|line" : ""));
+  }
+  return skipped;
+}
+
+TEST(TextReader, SkipsPiecesInBulkExactlyAsPieceByPiece) {
+  const size_t kBuffer = 64 * 1024;
+  const std::string x(119, 'X');
+  const std::string lots(kBuffer - 2, 'A');
+  const std::string inputs[] = {
+      "",
+      "A\r\nB\r\nheader\r\nC\r\n",
+      "NONE\r\nOF\r\nTHEM",
+      x + "header inside a line\r\n" + x + x + "MARK\r\n",
+      x + "\r\n" + x + "\rmark?\r\n" + std::string(118, 'X') + "\r\r\nheader\r\n",
+      lots + "\r\nMARK across a refill\r\n",
+      lots + "MA" + "RK\r\n",
+      lots + "\r" + "\nheader\r\n",
+      std::string(kBuffer - 1, 'A') + "\r" + "header\r\n",
+      "MA\r\nRK\r\nMAR\nK\n" + x + "\x1a" + "header\r\n",
+      ".DB 1\r\n.DB 2\nlast header",
+      std::string(118, 'X') + "\r\nheader\r\n",  // a CR LF right at the piece limit
+      // A CR that ends a piece of 119 as the buffer's last byte, its LF after
+      // the refill.
+      std::string(84, 'X') + "\r\n" + std::string(65449, 'X') + "\r\nheader\r\n",
+  };
+  for (const std::string& bytes : inputs) {
+    for (size_t limit : {size_t{119}, size_t{249}}) {
+      for (int first : {0, 1, 2}) {
+        SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, limit " + std::to_string(limit) + ", " +
+                     std::to_string(first) + " pieces first");
+        Skipped piece_by_piece = skip(bytes, limit, first, false);
+        Skipped bulk = skip(bytes, limit, first, true);
+        EXPECT_EQ(bulk.passed, piece_by_piece.passed);
+        EXPECT_EQ(bulk.rest, piece_by_piece.rest);
+        EXPECT_EQ(bulk.last, piece_by_piece.last);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -32,6 +32,21 @@ std::string header_name(std::string_view piece) {
   return std::string(name.substr(0, name.find(':')));
 }
 
+const std::string_view kBackgroundsMarker = ";*** BACKGROUNDS";
+const std::string_view kObjectsMarker = ";*** OBJECTS";
+const std::string_view kPalettesMarker = ";*** PALETTES";
+const size_t kLongestMarker = kBackgroundsMarker.size();
+
+bool starts_backgrounds(std::string_view start) { return begins_with(start, kBackgroundsMarker); }
+
+bool starts_header_or_objects(std::string_view start) {
+  return (!start.empty() && is_lower_case_letter(start[0])) || begins_with(start, kObjectsMarker);
+}
+
+bool starts_header_or_palettes(std::string_view start) {
+  return (!start.empty() && is_lower_case_letter(start[0])) || begins_with(start, kPalettesMarker);
+}
+
 // A name as a terminated string holds it: up to its first NUL byte.
 std::string up_to_nul(const std::string& name) { return name.substr(0, name.find('\0')); }
 
@@ -47,9 +62,8 @@ class ExportReader {
     Print(Format("Processing file %s...\n", run_.export_path.c_str()));
     Print("\nReading background data...\n");
 
-    do {
-      next_piece();
-    } while (!begins_with(piece_, ";*** BACKGROUNDS"));
+    skip_to(starts_backgrounds);
+    next_piece();
 
     read_backgrounds();
     if (!run_.any_selected) {
@@ -95,12 +109,20 @@ class ExportReader {
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
   }
 
+  // Passes over the pieces that matter to nobody (unrequested backgrounds,
+  // comment blocks) in bulk, up to the next one `is_stop` picks out. They
+  // count as lines all the same.
+  void skip_to(bool (*is_stop)(std::string_view)) {
+    reader_->skip_to_piece(is_stop, kLongestMarker, kPieceLimit, run_.line_number);
+  }
+
   void read_backgrounds() {
     for (;;) {
+      skip_to(starts_header_or_objects);
       next_piece();
       if (is_lower_case_letter(piece_[0])) {
         read_background_header();
-      } else if (begins_with(piece_, ";*** OBJECTS")) {
+      } else if (begins_with(piece_, kObjectsMarker)) {
         return;
       }
     }
@@ -156,10 +178,11 @@ class ExportReader {
 
   void read_objects() {
     for (;;) {
+      skip_to(starts_header_or_palettes);
       next_piece();
       if (is_lower_case_letter(piece_[0])) {
         read_object();
-      } else if (begins_with(piece_, ";*** PALETTES")) {
+      } else if (begins_with(piece_, kPalettesMarker)) {
         return;
       }
     }
