@@ -17,6 +17,8 @@ const int kSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
 char g_path[4096];
 volatile sig_atomic_t g_armed = 0;
 bool g_installed = false;
+// How many InterruptsHeld are alive: only the outermost changes the mask.
+int g_held_depth = 0;
 bool g_ignores_file_size_signal = false;
 
 // Runs inside the signal: only async-signal-safe calls. SA_RESETHAND has
@@ -67,6 +69,7 @@ bool interrupt_guard_ignores_file_size_signal() { return g_ignores_file_size_sig
 
 InterruptsHeld::InterruptsHeld() {
   static_assert(sizeof(sigset_t) <= sizeof saved_, "the saved mask must fit");
+  if (g_held_depth++ > 0) return;
   sigset_t held = guarded_signals();
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &held, &previous);
@@ -74,6 +77,7 @@ InterruptsHeld::InterruptsHeld() {
 }
 
 InterruptsHeld::~InterruptsHeld() {
+  if (--g_held_depth > 0) return;
   sigset_t previous;
   std::memcpy(&previous, saved_, sizeof previous);
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);

@@ -140,16 +140,23 @@ mode_t new_file_mode() {
 // target, or those of a new file when there is no target. Changing the
 // owner needs rights a user seldom has; the group and the permissions are
 // kept all the same.
+// A folder where the target should be is refused with EISDIR.
 bool take_target_attributes(int handle, const std::string& target, int& error) {
   struct stat info;
-  mode_t mode = new_file_mode();
+  mode_t mode = 0;
   if (::stat(target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      error = EISDIR;
+      return false;
+    }
     if (::fchown(handle, info.st_uid, info.st_gid) != 0) {
       if (::fchown(handle, static_cast<uid_t>(-1), info.st_gid) != 0) {
         // The file keeps this user's group.
       }
     }
     mode = info.st_mode & 07777;
+  } else {
+    mode = new_file_mode();
   }
   if (::fchmod(handle, mode) != 0) {
     error = errno;
@@ -239,14 +246,13 @@ int open_candidate(const std::string& path, bool& created, Claim& claim, int& er
 }
 
 // Readies a claimed temporary file for the new text: emptied, with the
-// target's attributes, writing without O_NONBLOCK.
+// target's attributes. (It was opened with O_NONBLOCK, which a regular file
+// does not heed.)
 bool prepare_claimed(int handle, const std::string& target, int& error) {
   if (::ftruncate(handle, 0) != 0) {
     error = errno;
     return false;
   }
-  int flags = ::fcntl(handle, F_GETFL);
-  if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
   return take_target_attributes(handle, target, error);
 }
 
@@ -319,8 +325,7 @@ File open_for_reading(const std::string& path, int& error) {
     error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return File();
   }
-  int flags = ::fcntl(handle, F_GETFL);
-  if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK stays: reading a regular file does not heed it.
   return file;
 }
 
@@ -375,12 +380,6 @@ long file_size(File& file) {
 bool open_temporary_file(const std::string& temp_path, const std::string& target_path, TemporaryFile& temporary,
                          File& writer, int& error) {
   if (!resolve_path(temp_path, temporary.path, error) || !resolve_path(target_path, temporary.target, error)) {
-    return false;
-  }
-  // A folder where the target should be cannot be replaced by a file.
-  struct stat target_info;
-  if (::stat(temporary.target.c_str(), &target_info) == 0 && S_ISDIR(target_info.st_mode)) {
-    error = EISDIR;
     return false;
   }
   const std::string& path = temporary.path;
