@@ -11,8 +11,7 @@
 
 namespace {
 
-// A reader over `bytes`, served through a pipe in chunks of `chunk` bytes so
-// that CR LF pairs and Ctrl-Z fall across the reader's buffer refills.
+// Reads all of `bytes`, from a temporary file, piece by piece.
 struct Served {
   std::vector<std::string> pieces;
   std::vector<bool> end_met_after;
