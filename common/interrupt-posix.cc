@@ -88,7 +88,6 @@ void remove_on_interrupt(const std::string& path) {
   g_armed = 0;
   if (path.empty() || path.size() >= sizeof g_path || path.find('\0') != std::string::npos) return;
   std::memcpy(g_path, path.c_str(), path.size() + 1);
-  install_interrupt_guard();
   g_armed = 1;
 }
 

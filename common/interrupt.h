@@ -19,8 +19,10 @@ void install_interrupt_guard();
 bool interrupt_guard_ignores_file_size_signal();
 
 // Registers `path` (as it stands on disk) to be removed if one of the
-// signals arrives; replaces any earlier registration. A path too long to
-// register is not registered.
+// signals arrives once the guard is installed; replaces any earlier
+// registration. A path too long to register is not registered. A program
+// that never installs the guard (a test, a fuzz target with signal
+// handlers of its own) keeps its own handlers.
 void remove_on_interrupt(const std::string& path);
 
 // Ends the registration; a signal after this has its default action only.
