@@ -158,7 +158,9 @@ bool take_target_attributes(int handle, const std::string& target, int& error) {
   } else {
     mode = new_file_mode();
   }
-  if (::fchmod(handle, mode) != 0) {
+  // A file system without POSIX permissions (a FAT stick, say) gives every
+  // file the mode of its mount and may refuse to change it.
+  if (::fchmod(handle, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) {
     error = errno;
     return false;
   }
@@ -178,11 +180,16 @@ enum class Claim { claimed, try_again, failed };
 
 // Takes the lock of an open candidate and checks that the name still leads
 // to it: another run may have put it in place or removed it meanwhile. A
-// stale file of another owner, left by a run that ended, is removed.
-Claim lock_and_check(int handle, const std::string& path, bool wait, int& error) {
+// stale file of another owner, left by a run that ended, is removed; a file
+// this run made is kept whatever owner the file system gives it.
+Claim lock_and_check(int handle, const std::string& path, bool created, int& error) {
+  bool wait = !created;
   while (::flock(handle, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (!wait && errno == EWOULDBLOCK) return Claim::try_again;
+    // A file system without locks still takes the file: runs there are not
+    // kept apart, but each still replaces its target in one step.
+    if (errno == ENOLCK || errno == ENOTSUP || errno == EOPNOTSUPP) break;
     error = errno;
     return Claim::failed;
   }
@@ -195,7 +202,7 @@ Claim lock_and_check(int handle, const std::string& path, bool wait, int& error)
   if (::lstat(path.c_str(), &named) != 0 || !same_identity(opened, named) || !is_regular_file_with_one_name(named)) {
     return Claim::try_again;
   }
-  if (opened.st_uid != ::geteuid()) return remove_entry(path, error) ? Claim::try_again : Claim::failed;
+  if (!created && opened.st_uid != ::geteuid()) return remove_entry(path, error) ? Claim::try_again : Claim::failed;
   return Claim::claimed;
 }
 
@@ -397,11 +404,11 @@ bool open_temporary_file(const std::string& temp_path, const std::string& target
         continue;
       }
       if (created) {
-        claim = lock_and_check(candidate.handle(), path, false, error);
+        claim = lock_and_check(candidate.handle(), path, true, error);
         if (claim == Claim::claimed) remove_on_interrupt(path);
       }
     }
-    if (!created) claim = lock_and_check(candidate.handle(), path, true, error);
+    if (!created) claim = lock_and_check(candidate.handle(), path, false, error);
     if (claim == Claim::failed) return false;
     if (claim == Claim::try_again) continue;
     if (!created) remove_on_interrupt(path);
