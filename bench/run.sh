@@ -107,6 +107,19 @@ median_ms() {
   sed -n 's/.*"median": *\([0-9.eE+-]*\).*/\1/p' "$json" | head -1 | awk '{ printf "%.1f", $1 * 1000 }'
 }
 
+# measure KEY DIR COMMAND [hyperfine options...]: the median of COMMAND
+# (median_ms) as result[KEY], and its mean CPU times as result[KEY_user] and
+# result[KEY_system], in milliseconds.
+measure() {
+  local key=$1 dir=$2 command=$3
+  shift 3
+  result[$key]=$(median_ms "$dir" "$runs" "$command" "$@")
+  local json="$scratch/hyperfine.json" kind
+  for kind in user system; do
+    result[${key}_$kind]=$(sed -n "s/.*\"$kind\": *\([0-9.eE+-]*\).*/\1/p" "$json" | head -1 | awk '{ printf "%.1f", $1 * 1000 }')
+  done
+}
+
 # peak_kib DIR COMMAND...: the largest peak resident set size of three runs of
 # COMMAND in DIR, in KiB, as /usr/bin/time -v reports it.
 peak_kib() {
@@ -164,8 +177,8 @@ case_export() {
   mkdir -p "$dir"
   "$inputs" export "$dir/BIG.TXT" "$tier"
   result[e_bytes_$tier]=$(file_bytes "$dir/BIG.TXT")
-  result[e_tool_$tier]=$(median_ms "$dir" "$runs" "$prando BIG level01")
-  result[e_floor_$tier]=$(median_ms "$dir" "$runs" "wc -l BIG.TXT")
+  measure "e_tool_$tier" "$dir" "$prando BIG level01"
+  measure "e_floor_$tier" "$dir" "wc -l BIG.TXT"
   result[e_rss_$tier]=$(peak_kib "$dir" "$prando" BIG level01)
   result[e_floor_rss_$tier]=$(peak_kib "$dir" wc -l BIG.TXT)
   # Made from the template on the first run, 100 lines, and rewritten since.
@@ -185,10 +198,10 @@ case_level() {
   lines=$(wc -l <"$dir/LEVEL01.LEV")
   result[l_text_$tier]=$tier
   result[l_bytes_$tier]=$(file_bytes "$dir/LEVEL01.LEV")
-  result[l_tool_$tier]=$(median_ms "$dir" "$runs" "$prando SMALL")
-  result[l_floor_$tier]=$(median_ms "$dir" "$runs" "$floor copy LEVEL01.LEV copy.LEV durable")
-  result[l_cat_$tier]=$(median_ms "$dir" "$runs" "cat LEVEL01.LEV > copy.LEV")
-  result[l_plain_$tier]=$(median_ms "$dir" "$runs" "$floor copy LEVEL01.LEV copy.LEV plain")
+  measure "l_tool_$tier" "$dir" "$prando SMALL"
+  measure "l_floor_$tier" "$dir" "$floor copy LEVEL01.LEV copy.LEV durable"
+  measure "l_cat_$tier" "$dir" "cat LEVEL01.LEV > copy.LEV"
+  measure "l_plain_$tier" "$dir" "$floor copy LEVEL01.LEV copy.LEV plain"
   result[l_rss_$tier]=$(peak_kib "$dir" "$prando" SMALL)
   result[l_floor_rss_$tier]=$(peak_kib "$dir" "$floor" copy LEVEL01.LEV copy.LEV durable)
   result[l_cat_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat LEVEL01.LEV > copy.LEV")
@@ -204,12 +217,19 @@ case_join() {
   "$inputs" levels "$dir" 120 $((tier / 100))
   # shellcheck disable=SC2046
   result[j_bytes_$tier]=$(cd "$dir" && files_bytes $(level_files))
-  result[j_tool_$tier]=$(median_ms "$dir" "$runs" "$toskaren LEVELS $(level_names)")
-  result[j_floor_$tier]=$(median_ms "$dir" "$runs" "cat $(level_files)> joined.txt")
+  measure "j_tool_$tier" "$dir" "$toskaren LEVELS $(level_names)"
+  measure "j_floor_$tier" "$dir" "cat $(level_files)> joined.txt"
   # shellcheck disable=SC2046
   result[j_rss_$tier]=$(peak_kib "$dir" "$toskaren" LEVELS $(level_names))
   result[j_floor_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat $(level_files)> joined.txt")
   check_main_levels_file "$dir/LEVELS.INC" 120
+}
+
+# level_count DIR: how many LEVELnn.LEV files DIR holds.
+level_count() {
+  local files=("$1"/LEVEL[0-9][0-9].LEV)
+  [ -e "${files[0]}" ] || { echo 0; return; }
+  echo "${#files[@]}"
 }
 
 # timed_pair DIR KEY TOOL FLOOR [hyperfine options...]: the medians of
@@ -217,8 +237,8 @@ case_join() {
 timed_pair() {
   local dir=$1 key=$2 tool=$3 floor_command=$4
   shift 4
-  result[$key]=$(median_ms "$dir" "$runs" "$tool" "$@")
-  result[${key}_floor]=$(median_ms "$dir" "$runs" "$floor_command" "$@")
+  measure "$key" "$dir" "$tool" "$@"
+  measure "${key}_floor" "$dir" "$floor_command" "$@"
 }
 
 # check_same_files DIR REF: the 99 level files and LEVELS.INC in DIR are
@@ -228,7 +248,7 @@ check_same_files() {
   for name in $(cd "$ref" && ls); do
     cmp -s "$dir/$name" "$ref/$name" || fail "$dir/$name differs from the first run's"
   done
-  [ "$(ls "$dir"/LEVEL*.LEV | wc -l)" -eq 99 ] || fail "$dir does not hold 99 level files"
+  [ "$(level_count "$dir")" -eq 99 ] || fail "$dir does not hold 99 level files"
 }
 
 # (4) The road on 99 levels: prando 1-99 over the ten decade exports, then
@@ -243,7 +263,7 @@ case_pipeline() {
   result[p_exports]=$(cd "$dir" && files_bytes LEV*.TXT)
   local remove="rm -f $dir/LEVEL*.LEV $dir/LEVELS.INC"
   (cd "$dir" && "$prando" 1-99 >/dev/null) || fail "prando 1-99 failed"
-  [ "$(ls "$dir"/LEVEL*.LEV | wc -l)" -eq 99 ] || fail "prando 1-99 did not write 99 level files"
+  [ "$(level_count "$dir")" -eq 99 ] || fail "prando 1-99 did not write 99 level files"
   cp "$dir"/LEVEL*.LEV "$ref/"
   result[p_levels]=$(cd "$dir" && files_bytes LEVEL*.LEV)
   local levels_floor="$floor levels . $ref" main_floor="$floor main . $ref"
@@ -271,8 +291,8 @@ case_pipeline() {
   result[f_small_bytes]=$(file_bytes "$dir/small.LEV")
   # A fraction of a millisecond each: timed over 99 copies, as many as the
   # road writes.
-  result[f_copy]=$(median_ms "$dir" "$runs" "$floor copy small.LEV copy.LEV plain 99")
-  result[f_synced]=$(median_ms "$dir" "$runs" "$floor copy small.LEV copy.LEV durable 99")
+  measure f_copy "$dir" "$floor copy small.LEV copy.LEV plain 99"
+  measure f_synced "$dir" "$floor copy small.LEV copy.LEV durable 99"
 }
 
 # ---------------------------------------------------------------- the table
@@ -390,7 +410,8 @@ print_table() {
       'BEGIN { printf "      growth of (2): %.2f bytes of memory per byte of surviving text\n", (b - a) * 1024 / (tb - ta) }'
   fi
   echo
-  echo "What the two fsyncs cost (bench_floor copy, without and with them):"
+  echo "What the two fsyncs add (bench_floor copy, without and with them; on ext4 a rename over a file"
+  echo "starts writing the new file's data even without them):"
   printf '  %-27s without %8s ms, with %8s ms: %s ms for the fsyncs, %s ms per file\n' \
     "99 x ${result[f_small_bytes]} B level file" "${result[f_copy]}" "${result[f_synced]}" \
     "$(minus "${result[f_synced]}" "${result[f_copy]}")" \
@@ -401,13 +422,25 @@ print_table() {
 }
 
 # judge_time NAME TOOL FLOOR LIMIT FLOOR_NAME: prints the miss of a time
-# target, if any; returns 1 on a miss.
+# target, if any, with the CPU time of both sides: where the tool's excess
+# is CPU time of its own (user) or of the system working for it; returns 1
+# on a miss.
 judge_time() {
   local r
   r=$(ratio "${result[$2]}" "${result[$3]}")
   at_most "$r" "$4" && return 0
-  echo "MISSED $1: the tool took ${result[$2]} ms, $5 ${result[$3]} ms (${r}x, target ${4}x)"
+  echo "MISSED $1: the tool took ${result[$2]} ms, $5 ${result[$3]} ms (${r}x, target ${4}x)."
+  echo "            CPU (mean user + system): the tool ${result[${2}_user]} + ${result[${2}_system]} ms," \
+    "$5 ${result[${3}_user]} + ${result[${3}_system]} ms."
   return 1
+}
+
+# memory_missed KEY NAME: prints the miss of case KEY's memory target, if
+# any; returns 1 on a miss.
+memory_missed() {
+  local verdict
+  verdict=$(memory_verdict "$1")
+  case "$verdict" in MISSED*) echo "MISSED $2 memory: peak RSS ${verdict#MISSED }"; return 1 ;; esac
 }
 
 # Names every missed target with what was measured against it.
@@ -422,15 +455,14 @@ print_missed() {
   judge_time "(1)" "e_tool_$big" "e_floor_$big" 2 "wc -l" || missed=1
   if ! judge_time "(2)" "l_tool_$big" "l_floor_$big" 1.3 "the copy with the same fsyncs"; then
     missed=1
-    echo "            Beyond the floor, prando spends $(minus "${result[l_tool_$big]}" "${result[l_floor_$big]}") ms;" \
-      "the copy's fsyncs cost $(minus "${result[l_floor_$big]}" "${result[l_plain_$big]}") ms, the same for both."
-    echo "            Peak memory $(memory_verdict l): filling and freeing that memory is part of the excess."
+    echo "            Both make the same fsyncs; peak memory: prando ${result[l_rss_$big]} KiB," \
+      "the copy ${result[l_floor_rss_$big]} KiB for $(megabytes "${result[l_text_$big]}") of surviving text."
   fi
-  case "$(memory_verdict l)" in MISSED*) missed=1; echo "MISSED (2) memory: $(memory_verdict l)" ;; esac
-  case "$(memory_verdict e)" in MISSED*) missed=1; echo "MISSED (1) memory: $(memory_verdict e)" ;; esac
+  memory_missed l "(2)" || missed=1
+  memory_missed e "(1)" || missed=1
   if [ "$have_toskaren" = yes ]; then
     judge_time "(3)" "j_tool_$big" "j_floor_$big" 1.2 "cat" || missed=1
-    case "$(memory_verdict j)" in MISSED*) missed=1; echo "MISSED (3) memory: $(memory_verdict j)" ;; esac
+    memory_missed j "(3)" || missed=1
     local road_missed=0
     judge_time "(4) creating" p_road_create p_road_create_floor 1.3 "bench_floor" || road_missed=1
     judge_time "(4) replacing" p_road p_road_floor 1.3 "bench_floor" || road_missed=1
@@ -440,8 +472,8 @@ print_missed() {
         "rewriting $(minus "${result[p_prando]}" "${result[p_prando_floor]}") ms; toskaren creating" \
         "$(minus "${result[p_tcreate]}" "${result[p_tcreate_floor]}") ms, replacing" \
         "$(minus "${result[p_toskaren]}" "${result[p_toskaren_floor]}") ms."
-      echo "            The floor holds the same fsyncs, $(minus "${result[f_synced]}" "${result[f_copy]}") ms for 99 files:" \
-        "the excess is the tools' own work around each file."
+      echo "            CPU (mean user + system) of prando rewriting: ${result[p_prando_user]} + ${result[p_prando_system]} ms," \
+        "its floor ${result[p_prando_floor_user]} + ${result[p_prando_floor_system]} ms."
     fi
   else
     echo "Not measured: (3) and (4), toskaren did not build"
