@@ -38,9 +38,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$size" in
-  full) tiers=(1000000 10000000 100000000); runs=20; warmups=3 ;;
-  small) tiers=(1000000 10000000); runs=10; warmups=2 ;;
-  smoke) tiers=(100000); runs=2; warmups=0 ;;
+  full) tiers=(1000000 10000000 100000000); runs=20; warmups=3; rounds=4 ;;
+  small) tiers=(1000000 10000000); runs=10; warmups=2; rounds=2 ;;
+  smoke) tiers=(100000); runs=2; warmups=0; rounds=1 ;;
   *) echo "bench/run.sh: --size is smoke, small or full" >&2; exit 2 ;;
 esac
 
@@ -232,13 +232,38 @@ level_count() {
   echo "${#files[@]}"
 }
 
-# timed_pair DIR KEY TOOL FLOOR [hyperfine options...]: the medians of
-# TOOL and FLOOR, as result[KEY] and result[KEY_floor].
+# timed_pair DIR KEY TOOL FLOOR [hyperfine options...]: TOOL and FLOOR timed
+# in turn, in $rounds rounds of $runs runs each, so that a change of the
+# machine's load during the measurement weighs on both alike: the median of
+# all runs as result[KEY] and result[KEY_floor], the mean CPU times as
+# result[KEY_user], result[KEY_system] and likewise for KEY_floor.
 timed_pair() {
   local dir=$1 key=$2 tool=$3 floor_command=$4
   shift 4
-  measure "$key" "$dir" "$tool" "$@"
-  measure "${key}_floor" "$dir" "$floor_command" "$@"
+  local log="$scratch/hyperfine.log" times="$scratch/pair-times.txt" round
+  local shell=()
+  case "$tool $floor_command" in *'>'* | *'&&'*) ;; *) [ $# -gt 0 ] || shell=(-N) ;; esac
+  : >"$times"
+  for round in $(seq "$rounds"); do
+    local json="$scratch/pair-$round.json"
+    (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$runs" "$@" \
+      --export-json "$json" "$tool" "$floor_command" >"$log" 2>&1) ||
+      { cat "$log" >&2; fail "hyperfine failed in $dir: $tool, $floor_command"; }
+    # One line a run: which command (0, 1), wall, user and system time of
+    # the round.
+    awk '/"command":/ { n++ } /"user":/ { u = $2 + 0 } /"system":/ { s = $2 + 0 }
+      /"times": \[/ { t = 1; next } t && /\]/ { t = 0; next }
+      t { print n - 1, $1 + 0, u, s }' "$json" >>"$times"
+  done
+  local which suffix
+  for which in 0 1; do
+    suffix=""
+    [ "$which" = 1 ] && suffix=_floor
+    result[$key$suffix]=$(awk -v w="$which" '$1 == w { print $2 }' "$times" | sort -g |
+      awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m * 1000 }')
+    result[${key}${suffix}_user]=$(awk -v w="$which" '$1 == w { u += $3; n++ } END { printf "%.1f", u / n * 1000 }' "$times")
+    result[${key}${suffix}_system]=$(awk -v w="$which" '$1 == w { s += $4; n++ } END { printf "%.1f", s / n * 1000 }' "$times")
+  done
 }
 
 # check_same_files DIR REF: the 99 level files and LEVELS.INC in DIR are
@@ -369,7 +394,8 @@ print_machine() {
   echo "Machine: $cpu, $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM, Linux $(uname -r)"
   echo "Load: $(cut -d' ' -f1-3 /proc/loadavg) (the machine may be shared: times move by some per cent between runs)"
   echo "Scratch: $scratch ($fs); page cache warm (inputs just written, $warmups warmup runs)"
-  echo "Times: median of $runs runs (hyperfine $(hyperfine --version | awk '{ print $2 }')); memory: largest peak RSS of 3 runs (/usr/bin/time -v)"
+  echo "Times: median of $runs runs (hyperfine $(hyperfine --version | awk '{ print $2 }')); for (4) of $((rounds * runs)) runs, tool and floor"
+  echo "       in turn in $rounds rounds; memory: largest peak RSS of 3 runs (/usr/bin/time -v)"
   echo "Floors: wc -l and cat of $(wc --version | head -1 | sed 's/^wc (\(.*\))/\1/'); bench_floor: the same files written to a"
   echo "        new file, fsync, rename over the target, fsync of the folder, as the tools do"
 }
