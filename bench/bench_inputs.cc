@@ -17,17 +17,8 @@
 //       The ten decade exports LEV01-10.TXT ... LEV91-99.TXT, ten backgrounds
 //       each (LEV91-99.TXT holds level91 to level99 and level100) and 127
 //       objects each.
-//   bench_inputs copy FROM TO plain|durable [COUNT]
-//       Copies FROM to the new file TO.tmp in blocks of 128 KiB and renames
-//       it to TO, the way prando replaces a level file, COUNT times (1 when
-//       not given). "durable" also pushes TO.tmp to the disk before each
-//       rename and the folder after it, as prando does: the difference
-//       between the two is what those two fsync calls cost.
 //
 // All generated files are DOS text: every line ends in CR LF.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -403,42 +394,11 @@ void write_level_files(const std::string& directory, int count, uint64_t bytes) 
   }
 }
 
-[[noreturn]] void copy_failed(const std::string& what) {
-  std::perror(("bench_inputs: " + what).c_str());
-  std::exit(1);
-}
-
-void copy_file(const std::string& from, const std::string& to, bool durable) {
-  std::string temporary = to + ".tmp";
-  int in = ::open(from.c_str(), O_RDONLY);
-  if (in < 0) copy_failed(from);
-  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (out < 0) copy_failed(temporary);
-  std::vector<char> block(128 * 1024);
-  for (;;) {
-    ssize_t count = ::read(in, block.data(), block.size());
-    if (count < 0) copy_failed(from);
-    if (count == 0) break;
-    if (::write(out, block.data(), static_cast<size_t>(count)) != count) copy_failed(temporary);
-  }
-  ::close(in);
-  if (durable && ::fsync(out) != 0) copy_failed(temporary);
-  if (::close(out) != 0) copy_failed(temporary);
-  if (std::rename(temporary.c_str(), to.c_str()) != 0) copy_failed(to);
-  if (!durable) return;
-  size_t slash = to.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
-  int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (directory < 0 || ::fsync(directory) != 0) copy_failed(folder);
-  ::close(directory);
-}
-
 [[noreturn]] void usage() {
   std::cerr << "usage: bench_inputs export FILE BYTES\n"
                "       bench_inputs level FILE BYTES\n"
                "       bench_inputs levels DIR COUNT BYTES\n"
-               "       bench_inputs decades DIR\n"
-               "       bench_inputs copy FROM TO plain|durable [COUNT]\n";
+               "       bench_inputs decades DIR\n";
   std::exit(2);
 }
 
@@ -461,10 +421,6 @@ int main(int argc, char** argv) {
     write_level_files(args[1], static_cast<int>(number_argument(argv[3])), number_argument(argv[4]));
   } else if (args.size() == 2 && args[0] == "decades") {
     write_decade_exports(args[1]);
-  } else if ((args.size() == 4 || args.size() == 5) && args[0] == "copy" &&
-             (args[3] == "plain" || args[3] == "durable")) {
-    uint64_t count = args.size() == 5 ? number_argument(argv[5]) : 1;
-    for (uint64_t i = 0; i < count; ++i) copy_file(args[1], args[2], args[3] == "durable");
   } else {
     usage();
   }

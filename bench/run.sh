@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures prando and toskaren side by side with what the machine needs to
-# read and write the same bytes (wc -l, cat), on generated inputs, and prints
-# a table of times, ratios, peak memory and the targets met or missed.
+# read and write the same bytes: wc -l, cat, and bench_floor, which writes
+# the same files with the same flushes to the disk as the tools. On
+# generated inputs; prints a table of times, ratios, peak memory and the
+# targets met or missed.
 #
 #   bench/run.sh [--size smoke|small|full] [--dir DIR] [--keep]
 #
@@ -13,6 +15,9 @@
 #                 /tmp, removed at the end); its file system decides what
 #                 fsync costs
 #   --keep        leave the inputs and outputs in place
+#
+# The machine may be shared: the times are medians, and a busy neighbour
+# still moves them by some per cent from run to run.
 #
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time);
 # run as root it installs them with apt-get when they are missing.
@@ -33,9 +38,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$size" in
-  full) tiers=(1000000 10000000 100000000); runs=20; warmups=3 ;;
-  small) tiers=(1000000 10000000); runs=10; warmups=2 ;;
-  smoke) tiers=(100000); runs=2; warmups=0 ;;
+  full) tiers=(1000000 10000000 100000000); runs=20; warmups=3; rounds=4 ;;
+  small) tiers=(1000000 10000000); runs=10; warmups=2; rounds=2 ;;
+  smoke) tiers=(100000); runs=2; warmups=0; rounds=1 ;;
   *) echo "bench/run.sh: --size is smoke, small or full" >&2; exit 2 ;;
 esac
 
@@ -56,7 +61,7 @@ install_tools() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
 }
 
-# Release build of the tools and the input generator, at CMake's usual
+# Release build of the tools, the input generator and the floors, at CMake's usual
 # Release flags. Warnings are the test builds' business: a false alarm of
 # the compiler at -O3 (GCC 12 has some in the standard library's string
 # code) must not stop a measurement.
@@ -65,12 +70,14 @@ build_tools() {
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" \
     -DLEVEL_TOOLS_WERROR=OFF -DLEVEL_TOOLS_TESTS=OFF >/dev/null
-  local log="$build/bench-build.log"
-  cmake --build "$build" --target prando bench_inputs -j "$(nproc)" >"$log" 2>&1 ||
+  local log="$build/bench-build.log" jobs
+  jobs=$(nproc)
+  [ "$jobs" -le 6 ] || jobs=6
+  cmake --build "$build" --target prando bench_inputs bench_floor -j "$jobs" >"$log" 2>&1 ||
     { tail -30 "$log" >&2; fail "the build of prando failed (whole log: $log)"; }
   have_toskaren=no
   if [ -f "$root/builder/CMakeLists.txt" ]; then
-    if cmake --build "$build" --target toskaren -j "$(nproc)" >"$log" 2>&1; then
+    if cmake --build "$build" --target toskaren -j "$jobs" >"$log" 2>&1; then
       have_toskaren=yes
     else
       echo "note: toskaren did not build (log: $log); its cases are left out" >&2
@@ -79,6 +86,7 @@ build_tools() {
   prando="$build/extractor/prando"
   toskaren="$build/builder/toskaren"
   inputs="$build/bench/bench_inputs"
+  floor="$build/bench/bench_floor"
 }
 
 # ---------------------------------------------------------------- measuring
@@ -97,6 +105,19 @@ median_ms() {
   (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$count" "$@" \
     --export-json "$json" "$command" >"$log" 2>&1) || { cat "$log" >&2; fail "hyperfine failed in $dir: $command"; }
   sed -n 's/.*"median": *\([0-9.eE+-]*\).*/\1/p' "$json" | head -1 | awk '{ printf "%.1f", $1 * 1000 }'
+}
+
+# measure KEY DIR COMMAND [hyperfine options...]: the median of COMMAND
+# (median_ms) as result[KEY], and its mean CPU times as result[KEY_user] and
+# result[KEY_system], in milliseconds.
+measure() {
+  local key=$1 dir=$2 command=$3
+  shift 3
+  result[$key]=$(median_ms "$dir" "$runs" "$command" "$@")
+  local json="$scratch/hyperfine.json" kind
+  for kind in user system; do
+    result[${key}_$kind]=$(sed -n "s/.*\"$kind\": *\([0-9.eE+-]*\).*/\1/p" "$json" | head -1 | awk '{ printf "%.1f", $1 * 1000 }')
+  done
 }
 
 # peak_kib DIR COMMAND...: the largest peak resident set size of three runs of
@@ -156,80 +177,153 @@ case_export() {
   mkdir -p "$dir"
   "$inputs" export "$dir/BIG.TXT" "$tier"
   result[e_bytes_$tier]=$(file_bytes "$dir/BIG.TXT")
-  result[e_tool_$tier]=$(median_ms "$dir" "$runs" "$prando BIG level01")
-  result[e_floor_$tier]=$(median_ms "$dir" "$runs" "wc -l BIG.TXT")
+  measure "e_tool_$tier" "$dir" "$prando BIG level01"
+  measure "e_floor_$tier" "$dir" "wc -l BIG.TXT"
   result[e_rss_$tier]=$(peak_kib "$dir" "$prando" BIG level01)
   result[e_floor_rss_$tier]=$(peak_kib "$dir" wc -l BIG.TXT)
   # Made from the template on the first run, 100 lines, and rewritten since.
   check_rewritten_level "$dir/LEVEL01.LEV" 100
 }
 
-# (2) prando rewriting one level file with long lists, against cat; also a
-# copy made durable the way prando makes its file durable.
+# (2) prando rewriting one level file whose surviving text (the long lists
+# around the block) is as long as the size at hand, against a copy of the
+# file to a new file with the same flushes as prando's (bench_floor copy
+# durable), and beside plain cat.
 case_level() {
   local tier=$1 dir="$scratch/level-$1"
-  local text=$((tier / 2))
   mkdir -p "$dir"
   "$inputs" export "$dir/SMALL.TXT" 0
-  "$inputs" level "$dir/LEVEL01.LEV" "$text"
+  "$inputs" level "$dir/LEVEL01.LEV" "$tier"
   local lines
   lines=$(wc -l <"$dir/LEVEL01.LEV")
-  result[l_text_$tier]=$text
+  result[l_text_$tier]=$tier
   result[l_bytes_$tier]=$(file_bytes "$dir/LEVEL01.LEV")
-  result[l_tool_$tier]=$(median_ms "$dir" "$runs" "$prando SMALL")
-  result[l_floor_$tier]=$(median_ms "$dir" "$runs" "cat LEVEL01.LEV > copy.LEV")
-  result[l_copy_$tier]=$(median_ms "$dir" "$runs" "$inputs copy LEVEL01.LEV copy.LEV plain")
-  result[l_durable_$tier]=$(median_ms "$dir" "$runs" "$inputs copy LEVEL01.LEV copy.LEV durable")
+  measure "l_tool_$tier" "$dir" "$prando SMALL"
+  measure "l_floor_$tier" "$dir" "$floor copy LEVEL01.LEV copy.LEV durable"
+  measure "l_cat_$tier" "$dir" "cat LEVEL01.LEV > copy.LEV"
+  measure "l_plain_$tier" "$dir" "$floor copy LEVEL01.LEV copy.LEV plain"
   result[l_rss_$tier]=$(peak_kib "$dir" "$prando" SMALL)
-  result[l_floor_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat LEVEL01.LEV > copy.LEV")
+  result[l_floor_rss_$tier]=$(peak_kib "$dir" "$floor" copy LEVEL01.LEV copy.LEV durable)
+  result[l_cat_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat LEVEL01.LEV > copy.LEV")
   check_rewritten_level "$dir/LEVEL01.LEV" "$lines"
+  cmp -s "$dir/LEVEL01.LEV" "$dir/copy.LEV" || fail "$dir/copy.LEV: the floor's copy differs from the level file"
 }
 
-# (3) toskaren joining 120 level files, against cat of the same files.
+# (3) toskaren joining 120 level files, against cat of the same files into
+# one.
 case_join() {
   local tier=$1 dir="$scratch/join-$1"
   mkdir -p "$dir"
   "$inputs" levels "$dir" 120 $((tier / 100))
   # shellcheck disable=SC2046
   result[j_bytes_$tier]=$(cd "$dir" && files_bytes $(level_files))
-  result[j_tool_$tier]=$(median_ms "$dir" "$runs" "$toskaren LEVELS $(level_names)")
-  result[j_floor_$tier]=$(median_ms "$dir" "$runs" "cat $(level_files)> joined.txt")
+  measure "j_tool_$tier" "$dir" "$toskaren LEVELS $(level_names)"
+  measure "j_floor_$tier" "$dir" "cat $(level_files)> joined.txt"
   # shellcheck disable=SC2046
   result[j_rss_$tier]=$(peak_kib "$dir" "$toskaren" LEVELS $(level_names))
   result[j_floor_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat $(level_files)> joined.txt")
   check_main_levels_file "$dir/LEVELS.INC" 120
 }
 
-# (4) the whole pipeline on 99 levels, and what making a small file durable
-# costs on this file system.
+# level_count DIR: how many LEVELnn.LEV files DIR holds.
+level_count() {
+  local files=("$1"/LEVEL[0-9][0-9].LEV)
+  [ -e "${files[0]}" ] || { echo 0; return; }
+  echo "${#files[@]}"
+}
+
+# timed_pair DIR KEY TOOL FLOOR [hyperfine options...]: TOOL and FLOOR timed
+# in turn, in $rounds rounds of $runs runs each, so that a change of the
+# machine's load during the measurement weighs on both alike: the median of
+# all runs as result[KEY] and result[KEY_floor], the mean CPU times as
+# result[KEY_user], result[KEY_system] and likewise for KEY_floor.
+timed_pair() {
+  local dir=$1 key=$2 tool=$3 floor_command=$4
+  shift 4
+  local log="$scratch/hyperfine.log" times="$scratch/pair-times.txt" round
+  local shell=()
+  case "$tool $floor_command" in *'>'* | *'&&'*) ;; *) [ $# -gt 0 ] || shell=(-N) ;; esac
+  : >"$times"
+  for round in $(seq "$rounds"); do
+    local json="$scratch/pair-$round.json"
+    (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$runs" "$@" \
+      --export-json "$json" "$tool" "$floor_command" >"$log" 2>&1) ||
+      { cat "$log" >&2; fail "hyperfine failed in $dir: $tool, $floor_command"; }
+    # One line a run: which command (0, 1), wall, user and system time of
+    # the round.
+    awk '/"command":/ { n++ } /"user":/ { u = $2 + 0 } /"system":/ { s = $2 + 0 }
+      /"times": \[/ { t = 1; next } t && /\]/ { t = 0; next }
+      t { print n - 1, $1 + 0, u, s }' "$json" >>"$times"
+  done
+  local which suffix
+  for which in 0 1; do
+    suffix=""
+    [ "$which" = 1 ] && suffix=_floor
+    result[$key$suffix]=$(awk -v w="$which" '$1 == w { print $2 }' "$times" | sort -g |
+      awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m * 1000 }')
+    result[${key}${suffix}_user]=$(awk -v w="$which" '$1 == w { u += $3; n++ } END { printf "%.1f", u / n * 1000 }' "$times")
+    result[${key}${suffix}_system]=$(awk -v w="$which" '$1 == w { s += $4; n++ } END { printf "%.1f", s / n * 1000 }' "$times")
+  done
+}
+
+# check_same_files DIR REF: the 99 level files and LEVELS.INC in DIR are
+# byte for byte those in REF.
+check_same_files() {
+  local dir=$1 ref=$2 name
+  for name in $(cd "$ref" && ls); do
+    cmp -s "$dir/$name" "$ref/$name" || fail "$dir/$name differs from the first run's"
+  done
+  [ "$(level_count "$dir")" -eq 99 ] || fail "$dir does not hold 99 level files"
+}
+
+# (4) The road on 99 levels: prando 1-99 over the ten decade exports, then
+# toskaren 1-99, once creating every file and once replacing them, against
+# bench_floor writing the same files with the same flushes. The floor takes
+# the texts from the first run of the tools (ref/), checked to be what every
+# later run writes.
 case_pipeline() {
-  local dir="$scratch/pipeline"
-  mkdir -p "$dir"
+  local dir="$scratch/pipeline" ref="$scratch/pipeline-ref"
+  mkdir -p "$dir" "$ref"
   "$inputs" decades "$dir"
   result[p_exports]=$(cd "$dir" && files_bytes LEV*.TXT)
-  result[p_create]=$(median_ms "$dir" "$runs" "$prando 1-99" --prepare "rm -f $dir/LEVEL*.LEV")
-  result[p_prando]=$(median_ms "$dir" "$runs" "$prando 1-99")
-  result[p_rss]=$(peak_kib "$dir" "$prando" 1-99)
-  [ "$(ls "$dir"/LEVEL*.LEV | wc -l)" -eq 99 ] || fail "prando 1-99 did not write 99 level files"
+  local remove="rm -f $dir/LEVEL*.LEV $dir/LEVELS.INC"
+  (cd "$dir" && "$prando" 1-99 >/dev/null) || fail "prando 1-99 failed"
+  [ "$(level_count "$dir")" -eq 99 ] || fail "prando 1-99 did not write 99 level files"
+  cp "$dir"/LEVEL*.LEV "$ref/"
   result[p_levels]=$(cd "$dir" && files_bytes LEVEL*.LEV)
+  local levels_floor="$floor levels . $ref" main_floor="$floor main . $ref"
+  timed_pair "$dir" p_create "$prando 1-99" "$levels_floor" --prepare "$remove"
+  timed_pair "$dir" p_prando "$prando 1-99" "$levels_floor"
+  result[p_rss]=$(peak_kib "$dir" "$prando" 1-99)
+  result[p_prando_floor_rss]=$(peak_kib "$dir" "$floor" levels . "$ref")
+  check_same_files "$dir" "$ref"
+  (cd "$dir" && "$prando" 1-99 >/dev/null) || fail "prando 1-99 failed"
+  check_same_files "$dir" "$ref"
   if [ "$have_toskaren" = yes ]; then
-    result[p_toskaren]=$(median_ms "$dir" "$runs" "$toskaren 1-99")
-    result[p_both]=$(median_ms "$dir" "$runs" "$prando 1-99 && $toskaren 1-99")
-    result[p_toskaren_rss]=$(peak_kib "$dir" "$toskaren" 1-99)
+    (cd "$dir" && "$toskaren" 1-99 >/dev/null) || fail "toskaren 1-99 failed"
     check_main_levels_file "$dir/LEVELS.INC" 99
+    cp "$dir/LEVELS.INC" "$ref/"
+    timed_pair "$dir" p_tcreate "$toskaren 1-99" "$main_floor" --prepare "rm -f $dir/LEVELS.INC"
+    timed_pair "$dir" p_toskaren "$toskaren 1-99" "$main_floor"
+    result[p_toskaren_rss]=$(peak_kib "$dir" "$toskaren" 1-99)
+    result[p_toskaren_floor_rss]=$(peak_kib "$dir" "$floor" main . "$ref")
+    timed_pair "$dir" p_road_create "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor" --prepare "$remove"
+    timed_pair "$dir" p_road "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor"
+    (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
+    check_same_files "$dir" "$ref"
   fi
   cp "$dir/LEVEL50.LEV" "$dir/small.LEV"
   result[f_small_bytes]=$(file_bytes "$dir/small.LEV")
   # A fraction of a millisecond each: timed over 99 copies, as many as the
-  # pipeline writes.
-  result[f_copy]=$(median_ms "$dir" "$runs" "$inputs copy small.LEV copy.LEV plain 99")
-  result[f_synced]=$(median_ms "$dir" "$runs" "$inputs copy small.LEV copy.LEV durable 99")
+  # road writes.
+  measure f_copy "$dir" "$floor copy small.LEV copy.LEV plain 99"
+  measure f_synced "$dir" "$floor copy small.LEV copy.LEV durable 99"
 }
 
 # ---------------------------------------------------------------- the table
 
 print_row() {
-  printf '%-44s %9s %9s %9s %7s %7s %10s %10s  %s\n' "$@"
+  printf '%-50s %9s %9s %9s %7s %7s %10s %10s  %s\n' "$@"
 }
 
 verdict_time() {
@@ -237,18 +331,38 @@ verdict_time() {
   if [ "$size" = smoke ]; then echo "-"; elif at_most "$ratio" "$limit"; then echo "met"; else echo "MISSED"; fi
 }
 
+# print_tiers KEY FLOOR LABEL LIMIT FLOOR_NAME: one row per size of case KEY
+# against its floor FLOOR (result[KEY_FLOOR_SIZE]); the time target LIMIT
+# ("-" for none) is judged at the largest size.
 print_tiers() {
-  local key=$1 label=$2 limit=$3 floor=$4 bytes_key=$5
+  local key=$1 against=$2 label=$3 limit=$4 floor_name=$5
   local tier
   for tier in "${tiers[@]}"; do
-    local tool=${result[${key}_tool_$tier]} floor_ms=${result[${key}_floor_$tier]}
-    local r
+    local tool=${result[${key}_tool_$tier]} floor_ms=${result[${key}_${against}_$tier]}
+    local r verdict="-" target="-"
     r=$(ratio "$tool" "$floor_ms")
-    local verdict="(growth)"
-    [ "$tier" = "$largest" ] && verdict=$(verdict_time "$r" "$limit")
-    print_row "$label vs $floor" "$(megabytes "${result[${bytes_key}_$tier]}")" "$tool" "$floor_ms" "$r" \
-      "<= ${limit}x" "${result[${key}_rss_$tier]} KiB" "${result[${key}_floor_rss_$tier]} KiB" "$verdict"
+    if [ "$limit" != - ]; then
+      target="<= ${limit}x"
+      verdict="(growth)"
+      [ "$tier" = "$largest" ] && verdict=$(verdict_time "$r" "$limit")
+    fi
+    print_row "$label vs $floor_name" "$(megabytes "${result[${key}_bytes_$tier]}")" "$tool" "$floor_ms" "$r" \
+      "$target" "${result[${key}_rss_$tier]} KiB" "${result[${key}_${against}_rss_$tier]} KiB" "$verdict"
   done
+}
+
+# print_road LABEL TOOL FLOOR TOOL_RSS FLOOR_RSS [LIMIT]: one row of (4).
+print_road() {
+  local r verdict="-" target="-"
+  r=$(ratio "${result[$2]}" "${result[$3]}")
+  if [ $# -gt 5 ]; then
+    target="<= ${6}x"
+    verdict=$(verdict_time "$r" "$6")
+  fi
+  local tool_rss="" floor_rss=""
+  [ -n "$4" ] && tool_rss="${result[$4]} KiB"
+  [ -n "$5" ] && floor_rss="${result[$5]} KiB"
+  print_row "$1" "" "${result[$2]}" "${result[$3]}" "$r" "$target" "$tool_rss" "$floor_rss" "$verdict"
 }
 
 # Peak memory that must stay under 4 MiB and be the same at the smallest and
@@ -270,27 +384,20 @@ memory_verdict() {
   fi
 }
 
-level_memory_verdict() {
-  local rss=${result[l_rss_$largest]} text=${result[l_text_$largest]}
-  local limit=$((2 * text / 1024))
-  if [ "$size" = smoke ]; then echo "-"; return; fi
-  if [ "$rss" -le "$limit" ]; then echo "met ($rss KiB <= $limit KiB)"; else echo "MISSED ($rss KiB > $limit KiB)"; fi
-}
-
-# What the two fsync calls add to copying the file of (2) and renaming it
-# into place.
-durable_cost() {
-  awk -v a="${result[l_durable_$1]}" -v b="${result[l_copy_$1]}" 'BEGIN { printf "%.1f", a - b }'
-}
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a - b }'; }
+per_file() { awk -v t="$1" 'BEGIN { printf "%.2f", t / 99 }'; }
 
 print_machine() {
   local cpu fs
   cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
   fs=$(df -T "$scratch" | awk 'NR == 2 { print $2 " on " $1 }')
   echo "Machine: $cpu, $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM, Linux $(uname -r)"
+  echo "Load: $(cut -d' ' -f1-3 /proc/loadavg) (the machine may be shared: times move by some per cent between runs)"
   echo "Scratch: $scratch ($fs); page cache warm (inputs just written, $warmups warmup runs)"
-  echo "Times: median of $runs runs (hyperfine $(hyperfine --version | awk '{ print $2 }')); memory: largest peak RSS of 3 runs (/usr/bin/time -v)"
-  echo "Floors: wc -l and cat of $(wc --version | head -1 | sed 's/^wc (\(.*\))/\1/')"
+  echo "Times: median of $runs runs (hyperfine $(hyperfine --version | awk '{ print $2 }')); for (4) of $((rounds * runs)) runs, tool and floor"
+  echo "       in turn in $rounds rounds; memory: largest peak RSS of 3 runs (/usr/bin/time -v)"
+  echo "Floors: wc -l and cat of $(wc --version | head -1 | sed 's/^wc (\(.*\))/\1/'); bench_floor: the same files written to a"
+  echo "        new file, fsync, rename over the target, fsync of the folder, as the tools do"
 }
 
 print_table() {
@@ -298,22 +405,30 @@ print_table() {
   print_machine
   echo
   print_row "Case" "Input" "Tool ms" "Floor ms" "Ratio" "Target" "Tool RSS" "Floor RSS" "Result"
-  print_tiers e "(1) prando, 1 of many backgrounds," 4 "wc -l" e_bytes
-  print_tiers l "(2) prando, one long level file," 2 "cat" l_bytes
-  if [ "$have_toskaren" = yes ]; then print_tiers j "(3) toskaren, 120 level files," 2 "cat" j_bytes; fi
+  print_tiers e floor "(1) prando, 1 of many backgrounds," 2 "wc -l"
+  print_tiers l floor "(2) prando, one long level file," 1.3 "copy+fsyncs"
+  print_tiers l cat "(2) prando, one long level file," - "cat"
+  if [ "$have_toskaren" = yes ]; then print_tiers j floor "(3) toskaren, 120 level files," 1.2 "cat"; fi
   echo
-  echo "Memory targets"
-  echo "  (1) prando peak RSS < 4 MiB, same at every size:     $(memory_verdict e)"
+  echo "(4) Road: 99 levels, ten decade exports of ten backgrounds and 127 objects ($(megabytes "${result[p_exports]}")),"
+  echo "    $(megabytes "${result[p_levels]}") of level files; against bench_floor writing the same files with the same fsyncs"
   if [ "$have_toskaren" = yes ]; then
-    echo "  (3) toskaren peak RSS < 4 MiB, same at every size:   $(memory_verdict j)"
+    print_road "(4) prando 1-99 && toskaren 1-99, creating" p_road_create p_road_create_floor "" "" 1.3
+    print_road "(4) prando 1-99 && toskaren 1-99, replacing" p_road p_road_floor "" "" 1.3
   fi
-  echo "  (2) prando peak RSS <= 2x the surviving text ($(megabytes "${result[l_text_$largest]}")): $(level_memory_verdict)"
-  local tier line="      peak RSS per byte of surviving text:"
-  for tier in "${tiers[@]}"; do
-    line+=$(awk -v r="${result[l_rss_$tier]}" -v t="${result[l_text_$tier]}" -v m="$(megabytes "${result[l_text_$tier]}")" \
-      'BEGIN { printf " %.2f at %s;", r * 1024 / t, m }')
-  done
-  echo "${line%;} (the program's own ~3 MiB weighs on the small sizes)"
+  print_road "    prando 1-99, creating the level files" p_create p_create_floor "" ""
+  print_road "    prando 1-99, rewriting them" p_prando p_prando_floor p_rss p_prando_floor_rss
+  if [ "$have_toskaren" = yes ]; then
+    print_road "    toskaren 1-99, creating LEVELS.INC" p_tcreate p_tcreate_floor "" ""
+    print_road "    toskaren 1-99, replacing LEVELS.INC" p_toskaren p_toskaren_floor p_toskaren_rss p_toskaren_floor_rss
+  fi
+  echo
+  echo "Memory targets (peak RSS < 4 MiB, the same at every size)"
+  echo "  (2) prando rewriting a level file:  $(memory_verdict l)"
+  if [ "$have_toskaren" = yes ]; then
+    echo "  (3) toskaren joining level files:   $(memory_verdict j)"
+  fi
+  echo "  (1) prando reading an export:       $(memory_verdict e)"
   if [ "${#tiers[@]}" -gt 1 ]; then
     local first=${tiers[0]}
     awk -v a="${result[l_rss_$first]}" -v b="${result[l_rss_$largest]}" -v ta="${result[l_text_$first]}" \
@@ -321,30 +436,37 @@ print_table() {
       'BEGIN { printf "      growth of (2): %.2f bytes of memory per byte of surviving text\n", (b - a) * 1024 / (tb - ta) }'
   fi
   echo
-  echo "Making a file durable: prando writes each level file to a new file, fsyncs it, renames it into place"
-  echo "and fsyncs the folder. Those steps timed in one small program (bench_inputs copy), with and without the fsyncs:"
-  printf '  %-27s without fsync %8s ms, with %8s ms: %s ms for the fsyncs, %s ms per file\n' \
+  echo "What the two fsyncs add (bench_floor copy, without and with them; on ext4 a rename over a file"
+  echo "starts writing the new file's data even without them):"
+  printf '  %-27s without %8s ms, with %8s ms: %s ms for the fsyncs, %s ms per file\n' \
     "99 x ${result[f_small_bytes]} B level file" "${result[f_copy]}" "${result[f_synced]}" \
-    "$(awk -v a="${result[f_synced]}" -v b="${result[f_copy]}" 'BEGIN { printf "%.1f", a - b }')" \
-    "$(awk -v a="${result[f_synced]}" -v b="${result[f_copy]}" 'BEGIN { printf "%.2f", (a - b) / 99 }')"
-  printf '  %-27s without fsync %8s ms, with %8s ms: %s ms for the fsyncs\n' \
-    "$(megabytes "${result[l_bytes_$largest]}") file of (2)" "${result[l_copy_$largest]}" "${result[l_durable_$largest]}" \
-    "$(durable_cost "$largest")"
-  printf '  (2) against that copy with the fsyncs: prando %s ms, copy %s ms, ratio %s\n' "${result[l_tool_$largest]}" \
-    "${result[l_durable_$largest]}" "$(ratio "${result[l_tool_$largest]}" "${result[l_durable_$largest]}")"
-  echo
-  echo "(4) Pipeline: 99 levels, ten decade exports of ten backgrounds and 127 objects ($(megabytes "${result[p_exports]}") in all)"
-  printf '  prando 1-99, creating the 99 level files:     %8s ms  %6s ms per level file\n' "${result[p_create]}" \
-    "$(awk -v t="${result[p_create]}" 'BEGIN { printf "%.2f", t / 99 }')"
-  printf '  prando 1-99, rewriting them:                  %8s ms  %6s ms per level file   peak RSS %s KiB\n' \
-    "${result[p_prando]}" "$(awk -v t="${result[p_prando]}" 'BEGIN { printf "%.2f", t / 99 }')" "${result[p_rss]}"
-  if [ "$have_toskaren" = yes ]; then
-    printf '  toskaren 1-99 (%s of level files):       %8s ms  %6s ms per level file   peak RSS %s KiB\n' \
-      "$(megabytes "${result[p_levels]}")" "${result[p_toskaren]}" \
-      "$(awk -v t="${result[p_toskaren]}" 'BEGIN { printf "%.2f", t / 99 }')" "${result[p_toskaren_rss]}"
-    printf '  prando 1-99 && toskaren 1-99:                 %8s ms  %6s ms per level file\n' "${result[p_both]}" \
-      "$(awk -v t="${result[p_both]}" 'BEGIN { printf "%.2f", t / 99 }')"
-  fi
+    "$(minus "${result[f_synced]}" "${result[f_copy]}")" \
+    "$(per_file "$(minus "${result[f_synced]}" "${result[f_copy]}")")"
+  printf '  %-27s without %8s ms, with %8s ms: %s ms for the fsyncs\n' \
+    "$(megabytes "${result[l_bytes_$largest]}") file of (2)" "${result[l_plain_$largest]}" "${result[l_floor_$largest]}" \
+    "$(minus "${result[l_floor_$largest]}" "${result[l_plain_$largest]}")"
+}
+
+# judge_time NAME TOOL FLOOR LIMIT FLOOR_NAME: prints the miss of a time
+# target, if any, with the CPU time of both sides: where the tool's excess
+# is CPU time of its own (user) or of the system working for it; returns 1
+# on a miss.
+judge_time() {
+  local r
+  r=$(ratio "${result[$2]}" "${result[$3]}")
+  at_most "$r" "$4" && return 0
+  echo "MISSED $1: the tool took ${result[$2]} ms, $5 ${result[$3]} ms (${r}x, target ${4}x)."
+  echo "            CPU (mean user + system): the tool ${result[${2}_user]} + ${result[${2}_system]} ms," \
+    "$5 ${result[${3}_user]} + ${result[${3}_system]} ms."
+  return 1
+}
+
+# memory_missed KEY NAME: prints the miss of case KEY's memory target, if
+# any; returns 1 on a miss.
+memory_missed() {
+  local verdict
+  verdict=$(memory_verdict "$1")
+  case "$verdict" in MISSED*) echo "MISSED $2 memory: peak RSS ${verdict#MISSED }"; return 1 ;; esac
 }
 
 # Names every missed target with what was measured against it.
@@ -354,40 +476,33 @@ print_missed() {
     echo "Smoke run: every command ran and its output was checked; no target is judged."
     return
   fi
-  local missed=0 r
+  local missed=0 big=$largest
   echo
-  r=$(ratio "${result[e_tool_$largest]}" "${result[e_floor_$largest]}")
-  if ! at_most "$r" 4; then
+  judge_time "(1)" "e_tool_$big" "e_floor_$big" 2 "wc -l" || missed=1
+  if ! judge_time "(2)" "l_tool_$big" "l_floor_$big" 1.3 "the copy with the same fsyncs"; then
     missed=1
-    echo "MISSED (1): prando took ${result[e_tool_$largest]} ms, wc -l ${result[e_floor_$largest]} ms (${r}x, target 4x)"
+    echo "            Both make the same fsyncs; peak memory: prando ${result[l_rss_$big]} KiB," \
+      "the copy ${result[l_floor_rss_$big]} KiB for $(megabytes "${result[l_text_$big]}") of surviving text."
   fi
-  r=$(ratio "${result[l_tool_$largest]}" "${result[l_floor_$largest]}")
-  if ! at_most "$r" 2; then
-    missed=1
-    local sync_ms rest
-    sync_ms=$(durable_cost "$largest")
-    rest=$(awk -v a="${result[l_tool_$largest]}" -v b="$sync_ms" 'BEGIN { printf "%.1f", a - b }')
-    echo "MISSED (2): prando took ${result[l_tool_$largest]} ms, cat ${result[l_floor_$largest]} ms (${r}x, target 2x)."
-    echo "            Pushing the new file and its folder to the disk (fsync), which cat does not do, costs"
-    echo "            $sync_ms ms here; the rest, $rest ms, is $(ratio "$rest" "${result[l_floor_$largest]}")x cat."
-    if at_most "$(ratio "$rest" "${result[l_floor_$largest]}")" 2; then
-      echo "            Reason measured: the fsyncs alone make up the excess."
-    else
-      echo "            Reason measured: the fsyncs explain only part of the excess."
-    fi
-  fi
+  memory_missed l "(2)" || missed=1
+  memory_missed e "(1)" || missed=1
   if [ "$have_toskaren" = yes ]; then
-    r=$(ratio "${result[j_tool_$largest]}" "${result[j_floor_$largest]}")
-    if ! at_most "$r" 2; then
+    judge_time "(3)" "j_tool_$big" "j_floor_$big" 1.2 "cat" || missed=1
+    memory_missed j "(3)" || missed=1
+    local road_missed=0
+    judge_time "(4) creating" p_road_create p_road_create_floor 1.3 "bench_floor" || road_missed=1
+    judge_time "(4) replacing" p_road p_road_floor 1.3 "bench_floor" || road_missed=1
+    if [ "$road_missed" = 1 ]; then
       missed=1
-      echo "MISSED (3): toskaren took ${result[j_tool_$largest]} ms, cat ${result[j_floor_$largest]} ms (${r}x, target 2x)"
+      echo "            Beyond the floor: prando creating $(minus "${result[p_create]}" "${result[p_create_floor]}") ms," \
+        "rewriting $(minus "${result[p_prando]}" "${result[p_prando_floor]}") ms; toskaren creating" \
+        "$(minus "${result[p_tcreate]}" "${result[p_tcreate_floor]}") ms, replacing" \
+        "$(minus "${result[p_toskaren]}" "${result[p_toskaren_floor]}") ms."
+      echo "            CPU (mean user + system) of prando rewriting: ${result[p_prando_user]} + ${result[p_prando_system]} ms," \
+        "its floor ${result[p_prando_floor_user]} + ${result[p_prando_floor_system]} ms."
     fi
-  fi
-  case "$(memory_verdict e)$(level_memory_verdict)" in *MISSED*) missed=1; echo "MISSED: a memory target of prando, see above" ;; esac
-  if [ "$have_toskaren" = yes ]; then
-    case "$(memory_verdict j)" in *MISSED*) missed=1; echo "MISSED (3): toskaren's memory target, see above" ;; esac
   else
-    echo "Not measured: (3) and toskaren's part of (4), toskaren did not build"
+    echo "Not measured: (3) and (4), toskaren did not build"
   fi
   if [ "$missed" -eq 0 ]; then echo "Every target judged was met."; fi
 }
