@@ -39,9 +39,6 @@ std::string as_on_disk(const std::string& path) {
   return platform::resolve_path(path, resolved, error) ? resolved : path;
 }
 
-bool names_same_file(const std::string& a, const std::string& b) {
-  return equal_ignoring_case(as_on_disk(a), as_on_disk(b)) || platform::same_file(a, b);
-}
 
 }  // namespace
 
@@ -62,8 +59,14 @@ BuildRequest build_level_list(const std::vector<std::string>& arguments) {
 }
 
 void refuse_output_among_level_files(const BuildRequest& request) {
+  // The output is looked up once: a name that does not exist yet costs a
+  // listing of its folder.
+  std::string output = as_on_disk(request.output_path);
+  bool output_exists = platform::entry_exists(output);
   for (const std::string& entry : request.level_list) {
-    if (names_same_file(request.output_path, level_path_of(entry))) {
+    std::string level_path = level_path_of(entry);
+    if (equal_ignoring_case(output, as_on_disk(level_path)) ||
+        (output_exists && platform::same_file(output, level_path))) {
       Fatal(2, Format("Error: main level file %s is one of the level files!\n", request.output_path.c_str()));
     }
   }

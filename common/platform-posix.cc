@@ -457,6 +457,8 @@ void discard_temporary_file(TemporaryFile& temporary) {
   close_file(temporary.lock, ignored);
 }
 
+bool entry_exists(const std::string& path) { return exists(path); }
+
 bool same_file(const std::string& a, const std::string& b) {
   std::string first_path;
   std::string second_path;

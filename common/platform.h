@@ -110,6 +110,10 @@ PlaceResult put_in_place(TemporaryFile& temporary, int& error);
 // place, and gives up the claim on it.
 void discard_temporary_file(TemporaryFile& temporary);
 
+// True when something stands at `path` exactly as given (no lookup
+// ignoring case, no link followed).
+bool entry_exists(const std::string& path);
+
 // True when both paths name one existing file (found ignoring case), also
 // through different names for it.
 bool same_file(const std::string& a, const std::string& b);
