@@ -110,9 +110,22 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
   size_t line_length = 0;
   // A piece read before ended on a CR only when no LF followed it.
   last_copied_cr_ = false;
+  // The bytes from `span` to the read position are still to be written: the
+  // text goes out in long runs, broken only where a lone LF gets its CR and
+  // before the buffer is refilled.
+  size_t span = position_;
+  auto write_span = [&]() {
+    if (out != nullptr && position_ > span) out->write_unchanged(std::string_view(buffer_.data() + span, position_ - span));
+    span = position_;
+  };
   for (;;) {
     if (at_line_start_ && !marker.empty()) {
-      if (unread_text_starts_with(marker)) {
+      bool may_refill = end_ - position_ < marker.size();
+      if (may_refill) write_span();
+      bool is_marker = unread_text_starts_with(marker);
+      if (may_refill) span = position_;
+      if (is_marker) {
+        write_span();
         marker_piece.clear();
         if (append_piece(marker_piece, limit) == PieceRead::failed) return CopyEnd::failed;
         ++pieces;
@@ -120,26 +133,28 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
       }
       if (failed_) return CopyEnd::failed;
     }
-    if (position_ == end_ && !fill()) {
-      if (failed_) {
-        // A piece that ends at the limit in a CR waits for the next byte.
-        bool waits = line_length > 0 && line_length % limit == 0 && last_copied_cr_;
-        pieces += static_cast<long>(line_length / limit) - (waits ? 1 : 0);
-        return CopyEnd::failed;
+    if (position_ == end_) {
+      write_span();
+      if (!fill()) {
+        if (failed_) {
+          // A piece that ends at the limit in a CR waits for the next byte.
+          bool waits = line_length > 0 && line_length % limit == 0 && last_copied_cr_;
+          pieces += static_cast<long>(line_length / limit) - (waits ? 1 : 0);
+          return CopyEnd::failed;
+        }
+        end_met_ = true;
+        if (line_length > 0) {
+          pieces += static_cast<long>((line_length + limit - 1) / limit);
+          piece_begins_line_ = false;
+        }
+        return CopyEnd::end_of_file;
       }
-      end_met_ = true;
-      if (line_length > 0) {
-        pieces += static_cast<long>((line_length + limit - 1) / limit);
-        piece_begins_line_ = false;
-      }
-      return CopyEnd::end_of_file;
+      span = position_;
     }
     const char* data = buffer_.data();
     const void* found = std::memchr(data + position_, '\n', end_ - position_);
     if (found == nullptr) {
-      size_t count = end_ - position_;
-      if (out != nullptr) out->write_unchanged(std::string_view(data + position_, count));
-      line_length += count;
+      line_length += end_ - position_;
       last_copied_cr_ = data[end_ - 1] == '\r';
       position_ = end_;
       at_line_start_ = false;
@@ -148,17 +163,15 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
     size_t newline = static_cast<size_t>(static_cast<const char*>(found) - data);
     size_t count = newline - position_;
     bool after_cr = count > 0 ? data[newline - 1] == '\r' : last_copied_cr_;
-    if (out != nullptr) {
-      if (after_cr) {
-        out->write_unchanged(std::string_view(data + position_, count + 1));
-      } else {
-        // A lone line feed goes to disk as CR LF, as every newline does.
-        out->write_unchanged(std::string_view(data + position_, count));
-        out->write_unchanged("\r\n");
-      }
+    if (!after_cr && out != nullptr) {
+      // A lone line feed goes to disk as CR LF, as every newline does.
+      position_ = newline;
+      write_span();
+      out->write_unchanged("\r\n");
+      span = newline + 1;
     }
     line_length += count + 1 - (after_cr ? 1 : 0);
-    pieces += static_cast<long>((line_length + limit - 1) / limit);
+    pieces += line_length <= limit ? 1 : static_cast<long>((line_length + limit - 1) / limit);
     line_length = 0;
     last_copied_cr_ = false;
     position_ = newline + 1;
