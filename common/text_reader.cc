@@ -119,7 +119,8 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
     span = position_;
   };
   for (;;) {
-    if (at_line_start_ && !marker.empty()) {
+    // Most lines show at their first byte that they are no marker line.
+    if (at_line_start_ && !marker.empty() && (position_ == end_ || buffer_[position_] == marker[0])) {
       bool may_refill = end_ - position_ < marker.size();
       if (may_refill) write_span();
       bool is_marker = unread_text_starts_with(marker);
