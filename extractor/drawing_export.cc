@@ -37,15 +37,20 @@ const std::string_view kObjectsMarker = ";*** OBJECTS";
 const std::string_view kPalettesMarker = ";*** PALETTES";
 const size_t kLongestMarker = kBackgroundsMarker.size();
 
-bool starts_backgrounds(std::string_view start) { return begins_with(start, kBackgroundsMarker); }
-
-bool starts_header_or_objects(std::string_view start) {
-  return (!start.empty() && is_lower_case_letter(start[0])) || begins_with(start, kObjectsMarker);
+// These look at every piece passed over, so the first byte decides
+// before any marker is compared.
+bool starts_backgrounds(std::string_view start) {
+  return !start.empty() && start[0] == ';' && begins_with(start, kBackgroundsMarker);
 }
 
-bool starts_header_or_palettes(std::string_view start) {
-  return (!start.empty() && is_lower_case_letter(start[0])) || begins_with(start, kPalettesMarker);
+bool starts_header_or(std::string_view start, std::string_view marker) {
+  if (start.empty()) return false;
+  return is_lower_case_letter(start[0]) || (start[0] == ';' && begins_with(start, marker));
 }
+
+bool starts_header_or_objects(std::string_view start) { return starts_header_or(start, kObjectsMarker); }
+
+bool starts_header_or_palettes(std::string_view start) { return starts_header_or(start, kPalettesMarker); }
 
 // A name as a terminated string holds it: up to its first NUL byte.
 std::string up_to_nul(const std::string& name) { return name.substr(0, name.find('\0')); }
