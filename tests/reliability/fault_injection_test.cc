@@ -427,6 +427,24 @@ TEST(Faults, EachEndsWithItsMessageAndStatusAndLosesNothing) {
   }
 }
 
+// The order that makes a replacement durable: the temporary file flushed,
+// then renamed over the target, then the folder flushed, for each tool.
+TEST(Flushes, FileThenRenameThenFolder) {
+  for (Tool tool : {Tool::prando, Tool::toskaren}) {
+    ScratchDirectory scratch;
+    Scene scene(tool, scratch.path() / "work");
+    fs::create_directory(scene.folder);
+    lay_out(scene);
+    fs::path log = scratch.path() / "sync.log";
+    preload_sync_shim(scene, "SYNC_SHIM_LOG=" + log.string());
+    RunResult result = run_tool(tool_path(tool), scene.arguments, scene.folder, scene.options);
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    std::string temp = tool == Tool::prando ? "LEVEL02.$$$" : "LEVELS.INC.$$$";
+    EXPECT_EQ(read_bytes(log), "fsync file " + temp + "\nrename " + temp + " " + scene.target_name +
+                                   "\nfsync folder work\n");
+  }
+}
+
 // Memory that runs out at any moment of a run: the run ends with "Out of
 // memory!" and status 9, or completes, and never leaves a level file that is
 // neither its old nor its new text, or a temporary file. The limits run from
