@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.level_list = {"LEVEL02", "LEVEL02"};
   bool written = true;
   try {
-    write_main_levels_file(request);
+    RunOutput output;
+    write_main_levels_file(request, output);
   } catch (const Failure& failure) {
     fuzz::require(failure.status == 3 || failure.status == 4, "a bad level file ends with status 3 or 4");
     written = false;
