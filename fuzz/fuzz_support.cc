@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "interrupt.h"
 
 namespace fuzz {
 
@@ -38,6 +41,14 @@ void enter_scratch_directory() {
   g_scratch = name.data();
   std::atexit(remove_scratch_directory);
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  // The tools set up their interrupt guard once, at their first temporary
+  // file; it would take SIGALRM from the fuzzer, whose timer would then end
+  // the run. Set up here, it gives the fuzzer's handler back at once and is
+  // not set up again.
+  struct sigaction fuzzer_alarm;
+  ::sigaction(SIGALRM, nullptr, &fuzzer_alarm);
+  install_interrupt_guard();
+  ::sigaction(SIGALRM, &fuzzer_alarm, nullptr);
 }
 
 void write_file(const std::string& path, const uint8_t* data, size_t size) {
