@@ -25,7 +25,17 @@ const char kUsage[] =
     "     toskaren 5 13 21-35\n"
     "     toskaren level01 back1 7-9 back2\n";
 
-const ToolTexts kToskarenTexts = {"TOSKAREN 1.00", kUsage};
+// The options, printed after the usage text by -h, --help and /?.
+const char kOptions[] =
+    "\nOptions:\n"
+    "     -n, --dry-run   Write nothing: tell whether the main levels file would\n"
+    "                     be created, would change or is up to date.\n"
+    "     --check         The same, printing only when it is out of date; exit\n"
+    "                     status 1 when it is, 0 when it is up to date.\n"
+    "     --version       Print the version.\n"
+    "     -h, --help, /?  Print this text.\n";
+
+const ToolTexts kToskarenTexts = {"TOSKAREN 1.00", kUsage, kOptions};
 
 const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
@@ -42,9 +52,11 @@ std::string as_on_disk(const std::string& path) {
 
 }  // namespace
 
-void take_options(const std::vector<std::string>& arguments) { act_on_options(arguments, kToskarenTexts); }
+ToolArguments take_options(const std::vector<std::string>& arguments) {
+  return read_options(arguments, kToskarenTexts);
+}
 
-void print_banner() { Print(banner_of(kToskarenTexts)); }
+void print_banner(const RunOutput& output) { output.progress(banner_of(kToskarenTexts)); }
 
 void print_usage() { Fatal(1, kUsage); }
 

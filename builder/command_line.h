@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "build_request.h"
+#include "command_options.h"
+#include "run_output.h"
 
 // Acts on -h, --help, /?, --version and unknown options (command_options.h):
-// each ends the run before any file is opened. Returns when there is none.
-void take_options(const std::vector<std::string>& arguments);
+// each ends the run before any file is opened. Returns the run mode and the
+// other arguments when there is none.
+ToolArguments take_options(const std::vector<std::string>& arguments);
 
-// Writes the sign-on banner; the first output of every run.
-void print_banner();
+// Writes the sign-on banner; the first output of every run but a check.
+void print_banner(const RunOutput& output);
 
 // Ends the run with the usage text and exit status 1.
 [[noreturn]] void print_usage();

@@ -5,6 +5,7 @@
 
 #include "ascii_text.h"
 #include "failure.h"
+#include "file_comparison.h"
 #include "file_replacement.h"
 #include "platform.h"
 #include "text_reader.h"
@@ -73,12 +74,13 @@ void copy_body(TextReader& reader, TextWriter& main_file, const std::string& lev
 
 // Joins the level file of `entry` as the level at `position`: its start
 // comment, its new label and its body.
-void append_level(TextWriter& main_file, long& line_number, size_t position, const std::string& entry) {
+void append_level(TextWriter& main_file, const RunOutput& output, long& line_number, size_t position,
+                  const std::string& entry) {
   std::string level_path = level_path_of(entry);
   int error = 0;
   platform::File file = platform::open_for_reading(level_path, error);
   if (!file.is_open()) Fatal(3, Format("\nError %d opening file %s!\n", error, level_path.c_str()));
-  Print(Format("%-10s", entry.c_str()));
+  output.progress(Format("%-10s", entry.c_str()));
   TextReader reader(std::move(file));
 
   std::string piece;
@@ -91,25 +93,25 @@ void append_level(TextWriter& main_file, long& line_number, size_t position, con
   reader.close();
 }
 
-}  // namespace
-
-void write_main_levels_file(const BuildRequest& request) {
-  const std::string& output_path = request.output_path;
+// The text of the main levels file, into `main_file`, with the names row.
+void write_text(TextWriter& main_file, const BuildRequest& request, const RunOutput& output) {
   long line_number = 1;
-  Print(Format("Building main level file %s...\n", output_path.c_str()));
+  write_heading(main_file, request.level_list.size());
+  for (size_t k = 0; k < request.level_list.size(); ++k) {
+    append_level(main_file, output, line_number, k + 1, request.level_list[k]);
+    // A full disk stops the run at the level it struck.
+    if (main_file.error() != 0) main_file_write_error(main_file.error(), request.output_path);
+  }
+}
+
+void replace_main_levels_file(const BuildRequest& request, const RunOutput& output) {
+  const std::string& output_path = request.output_path;
   int error = 0;
   FileReplacement replacement;
   if (!replacement.open(temp_path_of(output_path), output_path, error)) {
     Fatal(2, Format("Error %d opening file %s!\n", error, output_path.c_str()));
   }
-  TextWriter& main_file = replacement.writer();
-
-  write_heading(main_file, request.level_list.size());
-  for (size_t k = 0; k < request.level_list.size(); ++k) {
-    append_level(main_file, line_number, k + 1, request.level_list[k]);
-    // A full disk stops the run at the level it struck.
-    if (main_file.error() != 0) main_file_write_error(main_file.error(), output_path);
-  }
+  write_text(replacement.writer(), request, output);
   FileReplacement::Step failed;
   if (!replacement.finish(failed, error)) {
     if (failed == FileReplacement::Step::renaming) {
@@ -118,5 +120,44 @@ void write_main_levels_file(const BuildRequest& request) {
     }
     main_file_write_error(error, output_path);
   }
-  Print("\ndone.\n");
+  output.progress("\ndone.\n");
+}
+
+// A dry run's verdict on the main levels file: the text a real run would
+// write is made by the same code and compared with the file on disk, read
+// through a handle of its own, in place of being written.
+void judge_main_levels_file(const BuildRequest& request, RunOutput& output) {
+  const std::string& output_path = request.output_path;
+  int error = 0;
+  platform::File existing = platform::open_for_reading(output_path, error);
+  if (!existing.is_open() && error != platform::kErrorNoSuchFile) {
+    Fatal(2, Format("Error %d opening file %s!\n", error, output_path.c_str()));
+  }
+  bool exists = existing.is_open();
+  FileComparison comparison(std::move(existing));
+  TextWriter main_file(comparison);
+  write_text(main_file, request, output);
+  main_file.finish(false, error);
+  if (comparison.error() != 0) {
+    Fatal(2, Format("\nError %d reading file %s!\n", comparison.error(), output_path.c_str()));
+  }
+  output.progress("\n");
+  if (!exists) {
+    output.out_of_date(Format("%s would be created.\n", output_path.c_str()));
+  } else if (comparison.differs()) {
+    output.out_of_date(Format("%s would change from line %ld.\n", output_path.c_str(), comparison.difference_line()));
+  } else {
+    output.progress(Format("%s is up to date.\n", output_path.c_str()));
+  }
+}
+
+}  // namespace
+
+void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
+  output.progress(Format("Building main level file %s...\n", request.output_path.c_str()));
+  if (output.writes()) {
+    replace_main_levels_file(request, output);
+  } else {
+    judge_main_levels_file(request, output);
+  }
 }

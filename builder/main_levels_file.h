@@ -5,6 +5,7 @@
 #include <string>
 
 #include "build_request.h"
+#include "run_output.h"
 
 // Writes request.output_path from the level files of request.level_list,
 // with the progress row on standard output. Ends the run with status 2 when
@@ -12,5 +13,8 @@
 // cannot be opened or read, 4 when a level file lacks its start line. The
 // new text goes through the temporary file OUTPUT.$$$ and replaces the main
 // levels file only when it is complete, so a run that stops leaves the
-// main levels file as it was.
-void write_main_levels_file(const BuildRequest& request);
+// main levels file as it was. A dry run or a check writes nothing: after the
+// same reading and the same failures, it prints "LEVELS.INC would be
+// created.", "LEVELS.INC would change from line N." or "LEVELS.INC is up to
+// date." (with the file's name).
+void write_main_levels_file(const BuildRequest& request, RunOutput& output);

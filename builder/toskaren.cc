@@ -9,10 +9,12 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return RunTool([&arguments]() {
-    take_options(arguments);
-    print_banner();
-    BuildRequest request = build_level_list(arguments);
+    ToolArguments command = take_options(arguments);
+    RunOutput output(command.mode);
+    print_banner(output);
+    BuildRequest request = build_level_list(command.arguments);
     refuse_output_among_level_files(request);
-    write_main_levels_file(request);
+    write_main_levels_file(request, output);
+    return output.completed_status();
   });
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const ToolTexts kTexts = {"TOOL 2.50", "Usage:\n     tool n ...\n"};
+const ToolTexts kTexts = {"TOOL 2.50", "Usage:\n     tool n ...\n", "\nOptions:\n     -n  nothing written\n"};
 
 TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
   using Kind = CommandOption::Kind;
@@ -35,6 +35,13 @@ TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
       {{"5", "--help", "--bogus"}, Kind::help, "--help"},
       {{"--bogus", "--help"}, Kind::unknown, "--bogus"},
       {{"--version", "-h"}, Kind::version, "--version"},
+      // The mode options end no run: the next option counts.
+      {{"-n", "--check", "--dry-run", "5"}, Kind::none, ""},
+      {{"--check", "-x"}, Kind::unknown, "-x"},
+      {{"-n", "--help"}, Kind::help, "--help"},
+      {{"--CHECK"}, Kind::unknown, "--CHECK"},
+      {{"--dry"}, Kind::unknown, "--dry"},
+      {{"-N"}, Kind::unknown, "-N"},
   };
   for (const Case& c : cases) {
     CommandOption option = find_option(c.arguments);
@@ -58,7 +65,7 @@ TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
   const std::string banner = "\nTOOL 2.50\n\n";
   Failure help = failure_of({"-h"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.message, banner + kTexts.usage);
+  EXPECT_EQ(help.message, banner + kTexts.usage + kTexts.options);
 
   Failure version = failure_of({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -72,6 +79,27 @@ TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
 TEST(CommandOptions, ReturnsWhenNoArgumentIsAnOption) {
   EXPECT_EQ(failure_of({"5", "back1"}).message, "returned");
   EXPECT_EQ(failure_of({}).message, "returned");
+}
+
+TEST(CommandOptions, ModeOptionsAreTakenOutWhereverTheyStand) {
+  struct Case {
+    std::vector<std::string> arguments;
+    RunMode mode;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{"5", "back1"}, RunMode::write, {"5", "back1"}},
+      {{"-n", "5"}, RunMode::dry_run, {"5"}},
+      {{"vurkas", "--dry-run", "back1"}, RunMode::dry_run, {"vurkas", "back1"}},
+      {{"1-3", "--check"}, RunMode::check, {"1-3"}},
+      {{"--check", "-n"}, RunMode::check, {}},
+      {{"-n", "--check", "-n", "7"}, RunMode::check, {"7"}},
+  };
+  for (const Case& c : cases) {
+    ToolArguments command = read_options(c.arguments, kTexts);
+    EXPECT_EQ(command.mode, c.mode) << c.arguments.size();
+    EXPECT_EQ(command.arguments, c.rest);
+  }
 }
 
 }  // namespace

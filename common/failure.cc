@@ -37,11 +37,11 @@ void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-int RunTool(const std::function<void()>& body) {
+int RunTool(const std::function<int()>& body) {
   platform::begin_run();
   int status = 0;
   try {
-    body();
+    status = body();
   } catch (const Failure& failure) {
     Print(failure.message);
     status = failure.status;

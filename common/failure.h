@@ -25,8 +25,9 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Writes `text` to standard output exactly as it stands.
 void Print(const std::string& text);
 
-// Runs a tool's body after platform::begin_run; returns 0 when it
-// completes, otherwise prints the failure's message and returns its status.
+// Runs a tool's body after platform::begin_run; returns the body's status
+// when it completes, otherwise prints the failure's message and returns its
+// status.
 // Standard output is flushed in both cases. A failed write to standard
 // output does not change the status, which tells about the files.
-int RunTool(const std::function<void()>& body);
+int RunTool(const std::function<int()>& body);

@@ -14,6 +14,8 @@ const size_t kBlockSize = 256 * 1024;
 
 TextWriter::TextWriter(platform::File file) : file_(std::move(file)), buffer_(kBlockSize) {}
 
+TextWriter::TextWriter(FileComparison& comparison) : comparison_(&comparison), buffer_(kBlockSize) {}
+
 TextWriter::~TextWriter() {
   // A run that ends early keeps what it wrote: hand it over before closing.
   if (file_.is_open()) {
@@ -47,7 +49,9 @@ void TextWriter::put(std::string_view bytes) {
 }
 
 bool TextWriter::flush() {
-  if (!failed_ && used_ > 0) {
+  if (comparison_ != nullptr) {
+    comparison_->compare(std::string_view(buffer_.data(), used_));
+  } else if (!failed_ && used_ > 0) {
     if (!platform::write_all(file_, buffer_.data(), used_, error_)) failed_ = true;
   }
   used_ = 0;
@@ -56,6 +60,10 @@ bool TextWriter::flush() {
 
 bool TextWriter::finish(bool sync, int& error) {
   bool ok = flush();
+  if (comparison_ != nullptr) {
+    comparison_->finish();
+    return true;
+  }
   if (ok && sync && !platform::sync_to_disk(file_, error_)) ok = false;
   int close_error = 0;
   if (!platform::close_file(file_, close_error) && ok) {

@@ -1,17 +1,23 @@
 // Writing DOS text files: every newline goes to disk as CR LF. Writes are
 // collected and handed to the system in large blocks; the first failure is
-// kept and reported by finish().
+// kept and reported by finish(). In its comparing mode the writer writes
+// nothing and hands the same blocks to a FileComparison instead, so that a
+// dry run sees exactly the bytes a real run would write.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_comparison.h"
 #include "platform.h"
 
 class TextWriter {
  public:
   explicit TextWriter(platform::File file);
+  // Compares with `comparison` what it would write; `comparison` must
+  // outlive the writer.
+  explicit TextWriter(FileComparison& comparison);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -23,7 +29,8 @@ class TextWriter {
 
   // Writes out what is collected, pushes it to the disk when `sync` is set,
   // and closes the file. Returns false with the system's error number in
-  // `error` when any of it, or any earlier write, failed.
+  // `error` when any of it, or any earlier write, failed. A comparing writer
+  // compares the rest and finishes the comparison.
   bool finish(bool sync, int& error);
 
   // Writes out what is collected, keeping the file open; false once any
@@ -37,6 +44,7 @@ class TextWriter {
   void put(std::string_view bytes);
 
   platform::File file_;
+  FileComparison* comparison_ = nullptr;
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool failed_ = false;

@@ -64,22 +64,22 @@ class ExportReader {
     platform::File file = platform::open_for_reading(run_.export_path, error);
     if (!file.is_open()) Fatal(2, Format("Error %d opening file %s!\n", error, run_.export_path.c_str()));
     reader_.emplace(std::move(file));
-    Print(Format("Processing file %s...\n", run_.export_path.c_str()));
-    Print("\nReading background data...\n");
+    run_.output.progress(Format("Processing file %s...\n", run_.export_path.c_str()));
+    run_.output.progress("\nReading background data...\n");
 
     skip_to(starts_backgrounds);
     next_piece();
 
     read_backgrounds();
     if (!run_.any_selected) {
-      Print("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
+      run_.output.progress("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
       reader_->close();
       return ExportOutcome::nothing_requested;
     }
-    Print("\n\nReading object data...\n");
+    run_.output.progress("\n\nReading object data...\n");
     read_objects();
     reader_->close();
-    Print("\n\n");
+    run_.output.progress("\n\n");
     return ExportOutcome::loaded;
   }
 
@@ -147,7 +147,7 @@ class ExportReader {
     record.name = upper_case(name);
     read_tile_data(record, height);
     read_attribute_data(record, height);
-    Print(Format("%-10s", record.name.c_str()));
+    run_.output.progress(Format("%-10s", record.name.c_str()));
   }
 
   // The drawing is 64 tiles wide; columns 2-61 and the 22 rows above the
@@ -205,7 +205,7 @@ class ExportReader {
     object.tiles[3] = entry_value(piece_, 1);
     read_object_line(1);
     object.attribute = entry_value(piece_, 0);
-    Print(Format("%-10s", object.name.c_str()));
+    run_.output.progress(Format("%-10s", object.name.c_str()));
     run_.tables.object_table.push_back(std::move(object));
   }
 

@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "run_output.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void replace_extension(std::string& work_path, size_t dot, const char* extension
 
 }  // namespace
 
-void update_export(const std::string& export_path) {
+void update_export(const std::string& export_path, RunOutput& output) {
   std::string work_path = export_path;
   // The extension starts at the first '.' of the file's own name, so that
   // a dotted folder name does not name another drawing.
@@ -39,10 +40,17 @@ void update_export(const std::string& export_path) {
   platform::FileStamp export_stamp = platform::read_file_stamp(work_path);
   if (!drawing_is_newer(drawing_stamp, export_stamp)) return;
 
-  Print(Format("Updating %s...\n", export_path.c_str()));
+  if (!output.writes()) {
+    replace_extension(work_path, dot, "DRW");
+    output.out_of_date(Format("%s would be regenerated from %s first; "
+                              "its backgrounds are judged against the export as it stands.\n",
+                              export_path.c_str(), work_path.c_str()));
+    return;
+  }
+  output.progress(Format("Updating %s...\n", export_path.c_str()));
   work_path.erase(dot);
   // FENTALOR writes its export beside the drawing; nothing here checks that
   // it did, or that it could be started at all.
   platform::run_program("FENTALOR", {"FENTALOR", work_path});
-  Print("\n");
+  output.progress("\n");
 }

@@ -105,14 +105,15 @@ class ExportRegenerationTest : public testing::Test {
 
   // What update_export writes to standard output, the converter's own
   // output included, in the order it reaches the file.
-  std::string run_update(const std::string& export_path) {
+  std::string run_update(const std::string& export_path, RunMode mode = RunMode::write) {
     fs::path capture = root_ / "stdout";
     std::fflush(stdout);
     int saved = ::dup(1);
     int file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(file, 1);
     ::close(file);
-    update_export(export_path);
+    RunOutput output(mode);
+    update_export(export_path, output);
     std::fflush(stdout);
     ::dup2(saved, 1);
     ::close(saved);
@@ -166,6 +167,30 @@ TEST_F(ExportRegenerationTest, RegeneratesExactlyWhenTheDrawingIsNewerOrTheExpor
     } else {
       EXPECT_EQ(output, "");
       EXPECT_EQ(converter_log(), "");
+    }
+  }
+}
+
+// A dry run and a check make the same decision, say it, and run nothing.
+TEST_F(ExportRegenerationTest, ADryRunTellsWhatWouldBeRegeneratedAndRunsNothing) {
+  install_converter("bin", "FENTALOR");
+  const std::vector<DecisionCase> cases = {
+      {"drawing newer", at(kSomeTime + 2), at(kSomeTime), true},
+      {"no export", at(kSomeTime), kNoFile, true},
+      {"equal stamps", at(kSomeTime), at(kSomeTime), false},
+      {"no drawing", kNoFile, at(kSomeTime), false},
+  };
+  for (RunMode mode : {RunMode::dry_run, RunMode::check}) {
+    for (const DecisionCase& each : cases) {
+      SCOPED_TRACE(each.what);
+      empty_working_directory();
+      make_file("LEV01-10.DRW", each.drawing);
+      make_file("LEV01-10.TXT", each.exported);
+      EXPECT_EQ(run_update("LEV01-10.TXT", mode),
+                each.regenerates ? "LEV01-10.TXT would be regenerated from LEV01-10.DRW first; its backgrounds "
+                                   "are judged against the export as it stands.\n"
+                                 : "");
+      EXPECT_FALSE(fs::exists("converter.log"));
     }
   }
 }

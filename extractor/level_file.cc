@@ -4,6 +4,7 @@
 
 #include "ascii_text.h"
 #include "failure.h"
+#include "file_comparison.h"
 #include "file_replacement.h"
 #include "level_arguments.h"
 #include "text_reader.h"
@@ -79,40 +80,46 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
   }
 }
 
-void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) {
-  const BackgroundRecord& background = run.tables.background_table[slot];
-  std::string level_path = background.name + ".LEV";
-  std::string temp_path = background.name + ".$$$";
-  run.line_number = 1;
+namespace {
 
+// Opens the level file to be rewritten; a File that is not open means that
+// there is none. A file that exists but cannot be read keeps its text: it
+// is not replaced by the template.
+platform::File open_level_file(const std::string& level_path) {
   int error = 0;
   platform::File file = platform::open_for_reading(level_path, error);
-  bool existing = file.is_open();
-  if (!existing && error != platform::kErrorNoSuchFile) {
-    // A file that exists but cannot be read keeps its text: it is not
-    // replaced by the template.
+  if (!file.is_open() && error != platform::kErrorNoSuchFile) {
     Fatal(8, Format("Error %d opening file %s!\n", error, level_path.c_str()));
   }
-  Print(Format(existing ? "Reading %s..." : "Creating %s...", level_path.c_str()));
+  return file;
+}
+
+// Writes the new text of the level file (`existing` when it is open, the
+// template otherwise) into its temporary file NAME.$$$ and puts it in place.
+void rewrite_level_file(RunState& run, const std::string& name, platform::File existing, std::string_view block) {
+  std::string level_path = name + ".LEV";
+  std::string temp_path = name + ".$$$";
+  bool exists = existing.is_open();
+  run.output.progress(Format(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
 
   // The new text goes straight into the temporary file as the old one is
   // read. When the temporary file cannot be had, the level file is still
   // read to its end, so that a read error is reported first, as it would be
   // if the file had been read before the temporary file was opened.
   FileReplacement replacement;
+  int error = 0;
   int temp_error = 0;
   bool temp_open = replacement.open(temp_path, level_path, temp_error);
   TextWriter* out = temp_open ? &replacement.writer() : nullptr;
-  std::string block = background_block(background, objects);
-  if (existing) {
-    TextReader reader(std::move(file));
+  if (exists) {
+    TextReader reader(std::move(existing));
     splice_level_file(reader, out, block, level_path, run.line_number);
     reader.close();
-    Print("\b\b\b, writing...");
+    run.output.progress("\b\b\b, writing...");
   }
   if (!temp_open) Fatal(8, Format("Error %d opening file %s for write!\n", temp_error, temp_path.c_str()));
-  if (!existing) {
-    out->write(template_head(background.name));
+  if (!exists) {
+    out->write(template_head(name));
     out->write(block);
     out->write(template_tail());
   }
@@ -127,5 +134,44 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
         Fatal(8, Format("Error %d writing file %s!\n", error, level_path.c_str()));
     }
   }
-  Print("\b\b\b, done.\n");
+  run.output.progress("\b\b\b, done.\n");
+}
+
+// A dry run's verdict on the level file: the text a real run would write is
+// made by the same splice and compared with the file, read a second time,
+// in place of being written. No temporary file is opened.
+void judge_level_file(RunState& run, const std::string& name, platform::File existing, std::string_view block) {
+  std::string level_path = name + ".LEV";
+  if (!existing.is_open()) {
+    run.output.out_of_date(Format("%s would be created.\n", level_path.c_str()));
+    return;
+  }
+  FileComparison comparison(open_level_file(level_path));
+  TextWriter out(comparison);
+  TextReader reader(std::move(existing));
+  splice_level_file(reader, &out, block, level_path, run.line_number);
+  reader.close();
+  int ignored = 0;
+  out.finish(false, ignored);
+  if (comparison.error() != 0) FatalReadError(8, level_path, run.line_number);
+  if (comparison.differs()) {
+    run.output.out_of_date(
+        Format("%s would change from line %ld.\n", level_path.c_str(), comparison.difference_line()));
+  } else {
+    run.output.progress(Format("%s is up to date.\n", level_path.c_str()));
+  }
+}
+
+}  // namespace
+
+void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) {
+  const BackgroundRecord& background = run.tables.background_table[slot];
+  run.line_number = 1;
+  platform::File existing = open_level_file(background.name + ".LEV");
+  std::string block = background_block(background, objects);
+  if (run.output.writes()) {
+    rewrite_level_file(run, background.name, std::move(existing), block);
+  } else {
+    judge_level_file(run, background.name, std::move(existing), block);
+  }
 }

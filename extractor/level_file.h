@@ -25,5 +25,9 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
                        long& line_number);
 
 // Rewrites (or creates) the level file of background `slot` through its
-// temporary file NAME.$$$, printing its progress line.
+// temporary file NAME.$$$, printing its progress line. A dry run or a check
+// writes nothing and opens no temporary file: it prints "NAME.LEV would be
+// created.", "NAME.LEV would change from line N." (N: the line of the new
+// text where it first differs) or "NAME.LEV is up to date.", after the
+// same reading and the same failures as a real run.
 void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects);

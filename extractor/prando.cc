@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return RunTool([&arguments]() { run_prando(arguments); });
+  return RunTool([&arguments]() { return run_prando(arguments); });
 }

@@ -29,7 +29,18 @@ const char kUsage[] =
     "     prando 5 13 21-35\n"
     "     prando vurkas back1 back2\n";
 
-const ToolTexts kPrandoTexts = {"PRANDO 1.30", kUsage};
+// The options, printed after the usage text by -h, --help and /?.
+const char kOptions[] =
+    "\nOptions:\n"
+    "     -n, --dry-run   Write nothing and run nothing: tell for each .LEV file\n"
+    "                     whether it would be created, would change or is up\n"
+    "                     to date.\n"
+    "     --check         The same, printing only what is out of date; exit\n"
+    "                     status 1 when anything is, 0 when all is up to date.\n"
+    "     --version       Print the version.\n"
+    "     -h, --help, /?  Print this text.\n";
+
+const ToolTexts kPrandoTexts = {"PRANDO 1.30", kUsage, kOptions};
 
 const LevelListRules kPrandoRules = {"level%02d", false, ".TXT"};
 
@@ -48,7 +59,7 @@ void process_export(RunState& run) {
   run.line_number = 1;
   run.any_selected = false;
   run.export_processed = true;
-  update_export(run.export_path);
+  update_export(run.export_path, run.output);
   if (read_drawing_export(run) == ExportOutcome::nothing_requested) return;
   ObjectLookup objects(run.tables.object_table);
   for (size_t slot = 0; slot < run.tables.background_table.size(); ++slot) {
@@ -56,12 +67,14 @@ void process_export(RunState& run) {
   }
 }
 
-void run_prando(const std::vector<std::string>& arguments) {
-  act_on_options(arguments, kPrandoTexts);
-  Print(banner_of(kPrandoTexts));
+int run_prando(const std::vector<std::string>& command_line) {
+  ToolArguments command = read_options(command_line, kPrandoTexts);
+  const std::vector<std::string>& arguments = command.arguments;
+  RunState run;
+  run.output = RunOutput(command.mode);
+  run.output.progress(banner_of(kPrandoTexts));
   if (arguments.empty()) print_usage();
   CommandLine line = read_command_line(arguments, kPrandoRules);
-  RunState run;
   run.export_named = line.file_named;
   run.export_path = line.file_path;
   run.selection_given = line.level_arguments_given;
@@ -73,7 +86,8 @@ void run_prando(const std::vector<std::string>& arguments) {
   for (int decade = 0; decade < 10; ++decade) {
     if (!run.decade_flags[static_cast<size_t>(decade)]) continue;
     run.export_path = decade_export_name(decade);
-    if (run.export_processed) Print("\n\n");
+    if (run.export_processed) run.output.progress("\n\n");
     process_export(run);
   }
+  return run.output.completed_status();
 }

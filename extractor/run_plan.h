@@ -7,8 +7,9 @@
 
 #include "run_state.h"
 
-// Runs the tool on the user's arguments (without the program name).
-void run_prando(const std::vector<std::string>& arguments);
+// Runs the tool on the user's arguments (without the program name); returns
+// the exit status of a run that completes (see RunOutput::completed_status).
+int run_prando(const std::vector<std::string>& command_line);
 
 // Processes the export named by run.export_path: regeneration, reading, and
 // the level file of every loaded background.

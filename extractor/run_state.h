@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "export_tables.h"
+#include "run_output.h"
 
 struct RunState {
+  // The run mode, from the command line; everything the run prints but its
+  // failures goes through it.
+  RunOutput output;
+
   // Filled from the command line.
   std::string export_path;  // upper case, always holds a '.'
   bool export_named = false;

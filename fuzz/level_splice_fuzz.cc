@@ -1,7 +1,9 @@
 // The level file splice on any existing level file, with one fixed
 // background. A run ends normally or with status 8; a failed run leaves the
 // level file as it was and no temporary file; a rewrite is read back by a
-// second run and comes out byte for byte the same.
+// second run and comes out byte for byte the same. A check made first fails
+// exactly when the run fails, and finds the file out of date exactly when
+// the run changes it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,20 @@ bool splice(RunState& run) {
   }
 }
 
+// A check of the level file: 1 when it is out of date, 0 when it is up to
+// date, the failure's status when it fails.
+int check(const RunState& fixed) {
+  RunState run = fixed;
+  run.output = RunOutput(RunMode::check);
+  ObjectLookup objects(run.tables.object_table);
+  try {
+    update_level_file(run, 0, objects);
+  } catch (const Failure& failure) {
+    return failure.status;
+  }
+  return run.output.completed_status();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -55,13 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   fuzz::write_file("LEVEL02.LEV", data, size);
   RunState run = fixed_run();
+  int verdict = check(run);
+  fuzz::require(fuzz::read_file("LEVEL02.LEV") == input, "a check leaves the level file as it was");
   bool rewritten = splice(run);
+  fuzz::require((verdict == 8) == !rewritten, "a check fails exactly when the run fails");
   fuzz::require(fuzz::read_file("LEVEL02.$$$").empty(), "no temporary file is left");
   std::string first = fuzz::read_file("LEVEL02.LEV");
   if (!rewritten) {
     fuzz::require(first == input, "a failed splice leaves the level file as it was");
     return 0;
   }
+  fuzz::require((verdict == 1) == (first != input), "a check finds out of date exactly what the run changes");
+  fuzz::require(check(run) == 0, "a rewritten level file is up to date");
   fuzz::require(splice(run), "a rewritten level file is read back");
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == first, "a rewrite of a rewrite changes nothing");
   return 0;

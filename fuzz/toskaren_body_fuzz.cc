@@ -1,7 +1,9 @@
 // toskaren's copy of level files into the main levels file, on any level
 // file joined twice (so that the line count runs across files). A run ends
 // normally, and the main levels file holds the heading and both labels, or
-// with status 3 or 4, and no main levels file or temporary file is left.
+// with status 3 or 4, and no main levels file or temporary file is left. A
+// check made first fails with the same status, or finds the main levels file
+// to be created; one made after a run finds it up to date.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +12,22 @@
 #include "failure.h"
 #include "fuzz_support.h"
 #include "main_levels_file.h"
+
+namespace {
+
+// A check of the main levels file: 1 when it is out of date, 0 when it is
+// up to date, the failure's status when it fails.
+int check(const BuildRequest& request) {
+  RunOutput output(RunMode::check);
+  try {
+    write_main_levels_file(request, output);
+  } catch (const Failure& failure) {
+    return failure.status;
+  }
+  return output.completed_status();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::enter_scratch_directory();
@@ -21,13 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BuildRequest request;
   request.output_path = "LEVELS.INC";
   request.level_list = {"LEVEL02", "LEVEL02"};
+  int verdict = check(request);
+  fuzz::require(!fuzz::file_exists("LEVELS.INC"), "a check creates no main levels file");
   bool written = true;
   try {
-    write_main_levels_file(request);
+    RunOutput output;
+    write_main_levels_file(request, output);
   } catch (const Failure& failure) {
     fuzz::require(failure.status == 3 || failure.status == 4, "a bad level file ends with status 3 or 4");
+    fuzz::require(verdict == failure.status, "a check fails with the run's status");
     written = false;
   }
+  if (written) fuzz::require(verdict == 1 && check(request) == 0, "a check finds the file to make, then none");
   fuzz::require(!fuzz::file_exists("LEVELS.INC.$$$"), "no temporary file is left");
   if (!written) {
     fuzz::require(!fuzz::file_exists("LEVELS.INC"), "a failed run leaves no main levels file");

@@ -1,0 +1,84 @@
+#include "file_comparison.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "text_writer.h"
+
+namespace {
+
+struct Verdict {
+  bool differs;
+  long line;
+};
+
+// Writes `text` through a comparing TextWriter against a file holding
+// `existing`, in pieces of `piece` characters.
+Verdict compare(const std::string& existing, const std::string& text, size_t piece = 7) {
+  std::string path = testing::TempDir() + "comparison-" + std::to_string(::getpid()) + ".txt";
+  std::ofstream(path, std::ios::binary) << existing;
+  FileComparison comparison(platform::File(::open(path.c_str(), O_RDONLY)));
+  {
+    TextWriter writer(comparison);
+    for (size_t at = 0; at < text.size(); at += piece) writer.write(text.substr(at, piece));
+    int error = 0;
+    EXPECT_TRUE(writer.finish(true, error));
+  }
+  std::remove(path.c_str());
+  EXPECT_EQ(comparison.error(), 0);
+  return {comparison.differs(), comparison.differs() ? comparison.difference_line() : 0};
+}
+
+TEST(FileComparison, FindsTheLineOfTheFirstDifferenceOfTheBytesAsWritten) {
+  const std::string big(600000, 'x');  // more than one block of the writer
+  struct Case {
+    const char* what;
+    std::string existing;
+    std::string text;  // as handed to TextWriter::write
+    Verdict expected;
+  };
+  const Case cases[] = {
+      {"the same bytes", "a\r\nb\r\nc\r\n", "a\nb\nc\n", {false, 0}},
+      {"the same without a last line end", "a\r\nb", "a\nb", {false, 0}},
+      {"a character on line 3", "a\r\nb\r\nc\r\n", "a\nb\nd\n", {true, 3}},
+      {"the first byte", "a\r\n", "b\n", {true, 1}},
+      {"a lone line feed on disk", "a\r\nb\nc\r\n", "a\nb\nc\n", {true, 2}},
+      {"the file is longer: a Ctrl-Z after the text", "a\r\nb\r\n\x1a", "a\nb\n", {true, 3}},
+      {"the file is longer, mid-line", "a\r\nbc", "a\nb", {true, 2}},
+      {"the file is shorter", "a\r\n", "a\nb\n", {true, 2}},
+      {"an empty file", "", "a\n", {true, 1}},
+      {"the same across blocks", "l1\r\n" + big + "\r\nl3\r\n", "l1\n" + big + "\nl3\n", {false, 0}},
+      {"a difference in the second block", "l1\r\n" + big + "\r\nl3\r\n", "l1\n" + big + "\nl4\n", {true, 3}},
+      {"longer after a text of whole blocks", std::string(262144, 'y') + "z", std::string(262144, 'y'), {true, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Verdict verdict = compare(c.existing, c.text);
+    EXPECT_EQ(verdict.differs, c.expected.differs);
+    EXPECT_EQ(verdict.line, c.expected.line);
+  }
+}
+
+TEST(FileComparison, NoFileDiffersFromAnyTextAtItsFirstByte) {
+  FileComparison comparison{platform::File()};
+  comparison.compare("text\r\n");
+  comparison.finish();
+  EXPECT_TRUE(comparison.differs());
+  EXPECT_EQ(comparison.difference_line(), 1);
+}
+
+TEST(FileComparison, ReportsAFileThatCannotBeRead) {
+  // A folder opens for reading but every read of it fails.
+  FileComparison comparison(platform::File(::open(testing::TempDir().c_str(), O_RDONLY | O_DIRECTORY)));
+  comparison.compare("text\r\n");
+  comparison.finish();
+  EXPECT_EQ(comparison.error(), EISDIR);
+}
+
+}  // namespace
