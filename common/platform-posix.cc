@@ -50,21 +50,23 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of `directory` whose name equals `name` ignoring case; the
-// smallest such name when several do, so that the choice is stable. `name`
-// itself when none does. False when the folder cannot be listed.
-bool find_entry_ignoring_case(const std::string& directory, const std::string& name, std::string& entry_name,
-                              int& error) {
+// Puts in each of the `count` names the entry of `directory` whose name
+// equals it ignoring case, the smallest such entry when several do, so that
+// the choice is stable; a name that matches no entry stays as it is. One
+// listing serves them all. False when the folder cannot be listed.
+bool find_entries_ignoring_case(const std::string& directory, std::string* names[], size_t count, int& error) {
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) {
     error = errno;
     return false;
   }
-  std::string found;
+  std::vector<std::string> found(count);
   errno = 0;
   while (struct dirent* entry = ::readdir(listing)) {
-    if (equal_ignoring_case(name, entry->d_name) && (found.empty() || found > entry->d_name)) {
-      found = entry->d_name;
+    for (size_t k = 0; k < count; ++k) {
+      if (equal_ignoring_case(*names[k], entry->d_name) && (found[k].empty() || found[k] > entry->d_name)) {
+        found[k] = entry->d_name;
+      }
     }
   }
   int listing_error = errno;
@@ -73,8 +75,17 @@ bool find_entry_ignoring_case(const std::string& directory, const std::string& n
     error = listing_error;
     return false;
   }
-  entry_name = found.empty() ? name : found;
+  for (size_t k = 0; k < count; ++k) {
+    if (!found[k].empty()) *names[k] = found[k];
+  }
   return true;
+}
+
+bool find_entry_ignoring_case(const std::string& directory, const std::string& name, std::string& entry_name,
+                              int& error) {
+  entry_name = name;
+  std::string* names[] = {&entry_name};
+  return find_entries_ignoring_case(directory, names, 1, error);
 }
 
 std::string directory_of(const std::string& path) {
@@ -384,11 +395,36 @@ long file_size(File& file) {
   return static_cast<long>(info.st_size);
 }
 
+namespace {
+
+// Resolves the temporary file's name and its target's, which stand in one
+// folder: when neither exists as given, one listing serves both.
+bool resolve_beside(const std::string& temp_path, const std::string& target_path, std::string& temp,
+                    std::string& target, int& error) {
+  std::string folder = directory_of(temp_path);
+  if (folder != directory_of(target_path) || exists(temp_path) || exists(target_path)) {
+    return resolve_path(temp_path, temp, error) && resolve_path(target_path, target, error);
+  }
+  std::string resolved_folder;
+  if (!resolve_path(folder, resolved_folder, error)) return false;
+  std::string prefix;
+  if (temp_path.find('/') != std::string::npos) {
+    prefix = resolved_folder.back() == '/' ? resolved_folder : resolved_folder + "/";
+  }
+  temp = temp_path.substr(temp_path.rfind('/') + 1);
+  target = target_path.substr(target_path.rfind('/') + 1);
+  std::string* names[] = {&temp, &target};
+  if (!find_entries_ignoring_case(resolved_folder, names, 2, error)) return false;
+  temp = prefix + temp;
+  target = prefix + target;
+  return true;
+}
+
+}  // namespace
+
 bool open_temporary_file(const std::string& temp_path, const std::string& target_path, TemporaryFile& temporary,
                          File& writer, int& error) {
-  if (!resolve_path(temp_path, temporary.path, error) || !resolve_path(target_path, temporary.target, error)) {
-    return false;
-  }
+  if (!resolve_beside(temp_path, target_path, temporary.path, temporary.target, error)) return false;
   const std::string& path = temporary.path;
   for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
     Claim claim = Claim::failed;
