@@ -108,8 +108,8 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
     // holds it, however long the lists are. The size is only a hint (the
     // text ends at a Ctrl-Z, and a sparse file can claim terabytes), so the
     // reservation is capped and a longer text grows past it as it is read.
-    const long kReserveCeiling = 64L * 1024 * 1024;
-    long size = platform::file_size(file);
+    const long long kReserveCeiling = 64LL * 1024 * 1024;
+    long long size = platform::file_size(file);
     if (size > 0) text.level_text.reserve(static_cast<size_t>(size < kReserveCeiling ? size : kReserveCeiling));
     TextReader reader(std::move(file));
     read_level_file(reader, level_path, run.line_number, text);
