@@ -3,9 +3,13 @@
 // name is never followed or written through, the target keeps its owner and
 // permissions, and runs on one target at the same time follow each other,
 // so that the target is at every moment one complete version.
-#include <signal.h>
+//
+// On Windows the owner and the permissions are the read-only attribute, and
+// no FIFO can be made.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -73,7 +77,9 @@ const Trap kTraps[] = {
      [](const TrapSite& site) { fs::create_hard_link(site.folder / "OTHER.TXT", site.temp); }},
     {"a hard link to a file outside the folder",
      [](const TrapSite& site) { fs::create_hard_link(site.outside, site.temp); }},
+#ifndef _WIN32
     {"a FIFO", [](const TrapSite& site) { ASSERT_EQ(::mkfifo(site.temp.c_str(), 0666), 0); }},
+#endif
 };
 
 const char kOutsideText[] = "a file of the user's outside the folder; no run may change it\n";
@@ -95,7 +101,9 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
       fs::path temp = folder / run.temporary;
       trap.set(TrapSite{folder, temp, run.target, outside});
       RunOptions options;
+#ifndef _WIN32
       options.time_limit_seconds = 20;  // a FIFO must not be waited on
+#endif
       RunResult result = run_tool(run.program, run.arguments, folder, options);
       EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
       if (!result.exited) continue;
@@ -109,6 +117,26 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
   }
 }
 
+// A read-only target is replaced all the same, as the folder allows, and
+// the new file is read-only too.
+TEST(ReplacedFile, AReadOnlyTargetStaysReadOnly) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    const std::string replaced = new_text(run);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::path target = scratch.path() / run.target;
+    const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(target, kReadOnly);
+    RunResult result = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    EXPECT_EQ(read_bytes(target), replaced);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
+  }
+}
+
+#ifndef _WIN32
 struct Owner {
   uid_t uid;
   gid_t gid;
@@ -168,6 +196,8 @@ TEST(ReplacedFile, ANewFileGetsTheUmasksPermissions) {
     EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
   }
 }
+
+#endif
 
 int concurrent_rounds() {
   const char* rounds = std::getenv("RELIABILITY_CONCURRENT_ROUNDS");
