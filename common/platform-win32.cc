@@ -181,10 +181,11 @@ bool remove_entry(const std::string& path, DWORD attributes, int& error) {
 enum class Claim { claimed, try_again, failed };
 
 // Opens the temporary file at `path` as it is found. The open shares
-// nothing but renaming and removal with others: a second run's open fails
-// with a sharing violation for as long as this run holds the file, which
-// serves as the claim; this run can still rename the file over its target
-// while it holds it. A reparse point (a link, a junction) is opened as
+// reading, renaming and removal with others, but not writing: a second
+// run's open for writing fails with a sharing violation for as long as this
+// run holds the file, which serves as the claim; this run can still rename
+// the file over its target while it holds it, and readers of the target
+// can open it once it is there. A reparse point (a link, a junction) is opened as
 // itself, never followed, and then removed, as is a file of other names or
 // a device.
 Claim open_candidate(const std::string& path, HANDLE& handle, bool& held_by_other, int& error) {
@@ -200,8 +201,9 @@ Claim open_candidate(const std::string& path, HANDLE& handle, bool& held_by_othe
     // A temporary file left read-only by a run that was killed.
     if (found & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(widen(path).c_str(), found & ~FILE_ATTRIBUTE_READONLY);
   }
-  handle = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  handle = CreateFileW(widen(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
+                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     // Held by another run, or removed by one and not yet gone.
@@ -341,18 +343,28 @@ bool safe_for_batch(const std::vector<std::string>& arguments) {
 
 // Starts `program` (a path) with `arguments`; false when it cannot start.
 bool start_and_wait(const std::string& program, const std::vector<std::string>& arguments) {
+  // The program found is started; argument 0 is the name as given, as on
+  // POSIX systems.
   std::wstring application = widen(program);
   std::wstring command_line;
   for (size_t k = 0; k < arguments.size(); ++k) {
     if (k > 0) command_line += L' ';
-    append_quoted(command_line, k == 0 ? application : widen(arguments[k]));
+    append_quoted(command_line, widen(arguments[k]));
   }
   if (is_batch(program)) {
+    // The interpreter is told the batch file's path in place of argument 0.
     if (!safe_for_batch(arguments)) return false;
+    std::wstring batch_line;
+    append_quoted(batch_line, application);
+    for (size_t k = 1; k < arguments.size(); ++k) {
+      batch_line += L' ';
+      append_quoted(batch_line, widen(arguments[k]));
+    }
     wchar_t interpreter[MAX_PATH];
     DWORD length = GetEnvironmentVariableW(L"ComSpec", interpreter, MAX_PATH);
-    application = length > 0 && length < MAX_PATH ? std::wstring(interpreter, length) : L"cmd.exe";
-    command_line = L"cmd.exe /d /c \"" + command_line + L"\"";
+    application =
+        length > 0 && length < MAX_PATH ? std::wstring(interpreter, length) : L"C:\\Windows\\System32\\cmd.exe";
+    command_line = L"cmd.exe /d /c \"" + batch_line + L"\"";
   }
   // The child shares the tool's standard handles and no other handle: every
   // file the tool opens is made not inheritable.
@@ -382,6 +394,10 @@ bool start_and_wait(const std::string& program, const std::vector<std::string>& 
   CloseHandle(process.hProcess);
   return true;
 }
+
+// A target held open by another program is waited for this long at most.
+const int kMoveAttempts = 200;
+const DWORD kMovePauseMilliseconds = 10;
 
 // 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
 const long long kUnixEpochInFileTime = 116444736000000000LL;
@@ -610,10 +626,21 @@ PlaceResult put_in_place(TemporaryFile& temporary, int& error) {
     SetFileAttributesW(target.c_str(), target_attributes & ~FILE_ATTRIBUTE_READONLY);
   }
   // Written through: the move is on the disk when the call returns, which
-  // stands for the flush of the folder of POSIX systems.
-  if (!MoveFileExW(widen(temporary.path).c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = last_error();
+  // stands for the flush of the folder of POSIX systems. A program that has
+  // the target open without sharing its removal (most readers on Windows)
+  // keeps it from being replaced while it holds it: the move is tried again
+  // for a while.
+  std::wstring source = widen(temporary.path);
+  bool moved = false;
+  for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+    moved = MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (moved) break;
+    DWORD code = GetLastError();
+    error = linux_error(code);
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
+    Sleep(kMovePauseMilliseconds);
+  }
+  if (!moved) {
     if (read_only) {
       SetFileAttributesW(target.c_str(), target_attributes);
       set_read_only(handle, false);
