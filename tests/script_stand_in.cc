@@ -5,13 +5,16 @@
 //   # comment            skipped, as is the #! line
 //   echo WORD...         the words, one blank between, and a line end
 //   echo WORD... > FILE  the same into FILE, made anew
+//   echo WORD... >> FILE the same added at the end of FILE
 //   cp FROM TO           a copy of FROM's bytes as TO
+//   exit N               ends with status N
 //
 // A word is plain, or in double quotes, where $1 to $9 and $# stand for the
 // arguments and their count. Any other line ends the run with status 127
 // and says which line it was, so that a case whose script needs more fails
 // plainly instead of passing by chance.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -94,11 +97,18 @@ bool split_words(const std::string& line, const std::vector<std::string>& argume
   return true;
 }
 
-bool run_line(const std::vector<std::string>& words) {
+// Carries out one line; false when it cannot. `exit_status` is set by exit.
+bool run_line(const std::vector<std::string>& words, int& exit_status) {
+  if (words[0] == "exit" && words.size() == 2) {
+    exit_status = std::atoi(words[1].c_str());
+    return true;
+  }
   if (words[0] == "echo") {
     std::vector<std::string> text(words.begin() + 1, words.end());
     std::string target;
-    if (text.size() >= 2 && text[text.size() - 2] == ">") {
+    bool append = false;
+    if (text.size() >= 2 && (text[text.size() - 2] == ">" || text[text.size() - 2] == ">>")) {
+      append = text[text.size() - 2] == ">>";
       target = text.back();
       text.resize(text.size() - 2);
     }
@@ -109,7 +119,7 @@ bool run_line(const std::vector<std::string>& words) {
       std::fwrite(line.data(), 1, line.size(), stdout);
       return std::fflush(stdout) == 0;
     }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    std::ofstream out(target, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
     out << line;
     return static_cast<bool>(out);
   }
@@ -144,10 +154,12 @@ int main(int argc, char** argv) {
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
     std::vector<std::string> words;
-    if (!split_words(line, arguments, words) || words.empty() || !run_line(words)) {
+    int exit_status = -1;
+    if (!split_words(line, arguments, words) || words.empty() || !run_line(words, exit_status)) {
       std::cerr << "stand-in: " << path << " line " << number << " cannot be carried out: " << line << "\n";
       return 127;
     }
+    if (exit_status >= 0) return exit_status;
   }
   return 0;
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "platform.h"
 
 namespace reliability {
 namespace {
@@ -69,10 +70,14 @@ struct Trap {
   void (*set)(const TrapSite& site);
 };
 
+// (Windows: the C++ library there makes no symbolic links, and wine makes
+// none that Windows programs see as reparse points.)
 const Trap kTraps[] = {
+#ifndef _WIN32
     {"a symbolic link to a file outside the folder",
      [](const TrapSite& site) { fs::create_symlink(site.outside, site.temp); }},
     {"a symbolic link to the target", [](const TrapSite& site) { fs::create_symlink(site.target, site.temp); }},
+#endif
     {"a hard link to another file",
      [](const TrapSite& site) { fs::create_hard_link(site.folder / "OTHER.TXT", site.temp); }},
     {"a hard link to a file outside the folder",
@@ -96,6 +101,7 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
       fs::path outside = elsewhere.path() / "PRIVATE.TXT";
       write_bytes(outside, kOutsideText);
       fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+      const fs::perms outside_permissions = fs::status(outside).permissions();
       lay_out(folder);
       write_bytes(folder / "OTHER.TXT", kOtherText);
       fs::path temp = folder / run.temporary;
@@ -111,7 +117,7 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / run.target))) << "the target is no longer a file";
       EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the temporary name was left behind";
       EXPECT_EQ(read_bytes(outside), kOutsideText);
-      EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(outside).permissions(), outside_permissions);
       EXPECT_EQ(read_bytes(folder / "OTHER.TXT"), kOtherText);
     }
   }
@@ -199,6 +205,26 @@ TEST(ReplacedFile, ANewFileGetsTheUmasksPermissions) {
 
 #endif
 
+// The target's text as the watcher of concurrent runs reads it. On Windows
+// it reads as the tools do, sharing the file's removal with others: a
+// reader that does not share it keeps the target from being replaced for as
+// long as it holds it open, which a watcher reading in a loop always does.
+std::string read_watched(const fs::path& path) {
+#ifdef _WIN32
+  int error = 0;
+  platform::File file = platform::open_for_reading(path.string(), error);
+  std::string text;
+  char buffer[65536];
+  long count = 0;
+  while (file.is_open() && (count = platform::read_some(file, buffer, sizeof buffer, error)) > 0) {
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  return text;
+#else
+  return read_bytes(path);
+#endif
+}
+
 int concurrent_rounds() {
   const char* rounds = std::getenv("RELIABILITY_CONCURRENT_ROUNDS");
   return rounds != nullptr ? std::atoi(rounds) : 40;
@@ -224,7 +250,7 @@ void expect_runs_follow_each_other(const fs::path& folder, const std::string& ta
     std::atomic<long> seen{0};
     std::thread watcher([&]() {
       while (running) {
-        std::string text = read_bytes(folder / target);
+        std::string text = read_watched(folder / target);
         ++seen;
         if (complete.count(text) == 0) ++broken;
       }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace test_support {
 
@@ -19,5 +20,15 @@ void set_environment_variable(const std::string& name, const std::string& value)
 }
 
 void unset_environment_variable(const std::string& name) { ::unsetenv(name.c_str()); }
+
+std::intptr_t duplicate_of(std::FILE* stream) { return ::fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0); }
+
+std::intptr_t create_for_writing(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+std::intptr_t open_folder_for_reading(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
 
 }  // namespace test_support

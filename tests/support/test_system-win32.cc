@@ -1,6 +1,7 @@
 #include "test_system.h"
 
 #include <windows.h>
+#include <io.h>
 
 #include <cstdlib>
 
@@ -39,6 +40,35 @@ void set_environment_variable(const std::string& name, const std::string& value)
 void unset_environment_variable(const std::string& name) {
   _putenv_s(name.c_str(), "");
   SetEnvironmentVariableA(name.c_str(), nullptr);
+}
+
+namespace {
+
+std::intptr_t as_handle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
+}
+
+}  // namespace
+
+std::intptr_t duplicate_of(std::FILE* stream) {
+  HANDLE original = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  HANDLE duplicate = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &duplicate, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return -1;
+  }
+  return as_handle(duplicate);
+}
+
+std::intptr_t create_for_writing(const std::filesystem::path& path) {
+  return as_handle(CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::intptr_t open_folder_for_reading(const std::filesystem::path& path) {
+  return as_handle(CreateFileW(path.wstring().c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 }  // namespace test_support

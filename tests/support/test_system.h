@@ -2,6 +2,8 @@
 // system.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -16,5 +18,15 @@ bool set_modification_time(const std::filesystem::path& path, long long seconds,
 // tools read it and children inherit it.
 void set_environment_variable(const std::string& name, const std::string& value);
 void unset_environment_variable(const std::string& name);
+
+// A second descriptor (HANDLE) of the open stream's file, at the same
+// offset, for platform::File to own.
+std::intptr_t duplicate_of(std::FILE* stream);
+
+// What platform::File takes (a descriptor, or a HANDLE on Windows), -1 on
+// failure: a file made anew or emptied, open for writing; a folder open
+// for reading, whose reads fail.
+std::intptr_t create_for_writing(const std::filesystem::path& path);
+std::intptr_t open_folder_for_reading(const std::filesystem::path& path);
 
 }  // namespace test_support
