@@ -22,7 +22,7 @@ struct Served {
 };
 
 Served read_all(const std::string& bytes, size_t limit) {
-  FILE* file = std::tmpfile();
+  FILE* file = test_support::temporary_stream();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fflush(file);
   std::rewind(file);

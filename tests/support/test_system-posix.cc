@@ -21,6 +21,8 @@ void set_environment_variable(const std::string& name, const std::string& value)
 
 void unset_environment_variable(const std::string& name) { ::unsetenv(name.c_str()); }
 
+std::FILE* temporary_stream() { return std::tmpfile(); }
+
 std::intptr_t duplicate_of(std::FILE* stream) { return ::fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0); }
 
 std::intptr_t create_for_writing(const std::filesystem::path& path) {

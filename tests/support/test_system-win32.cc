@@ -50,6 +50,15 @@ std::intptr_t as_handle(HANDLE handle) {
 
 }  // namespace
 
+std::FILE* temporary_stream() {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"tst", 0, name) == 0) return nullptr;
+  // "D": removed when the stream is closed.
+  return _wfopen(name, L"w+bD");
+}
+
 std::intptr_t duplicate_of(std::FILE* stream) {
   HANDLE original = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   HANDLE duplicate = INVALID_HANDLE_VALUE;

@@ -19,6 +19,11 @@ bool set_modification_time(const std::filesystem::path& path, long long seconds,
 void set_environment_variable(const std::string& name, const std::string& value);
 void unset_environment_variable(const std::string& name);
 
+// A file for reading and writing, removed when it is closed: tmpfile(),
+// except on Windows, whose tmpfile() makes its files in the root folder of
+// the drive, where a user may not write and runs at once can clash.
+std::FILE* temporary_stream();
+
 // A second descriptor (HANDLE) of the open stream's file, at the same
 // offset, for platform::File to own.
 std::intptr_t duplicate_of(std::FILE* stream);
