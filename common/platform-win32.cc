@@ -193,7 +193,9 @@ Claim open_candidate(const std::string& path, HANDLE& handle, bool& held_by_othe
   held_by_other = false;
   DWORD found = attributes_of(path);
   if (found != INVALID_FILE_ATTRIBUTES) {
-    if (found & FILE_ATTRIBUTE_REPARSE_POINT) return remove_entry(path, found, error) ? Claim::try_again : Claim::failed;
+    if (found & FILE_ATTRIBUTE_REPARSE_POINT) {
+      return remove_entry(path, found, error) ? Claim::try_again : Claim::failed;
+    }
     if (found & FILE_ATTRIBUTE_DIRECTORY) {
       error = kIsDirectory;
       return Claim::failed;
@@ -291,7 +293,9 @@ std::string find_program(const std::string& name) {
     size_t end = search_path.find(';', start);
     if (end == std::string::npos) end = search_path.size();
     std::string folder = search_path.substr(start, end - start);
-    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') folder = folder.substr(1, folder.size() - 2);
+    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
+      folder = folder.substr(1, folder.size() - 2);
+    }
     start = end + 1;
     if (folder.empty()) continue;
     if (!is_separator(folder.back())) folder += '\\';

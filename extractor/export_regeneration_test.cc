@@ -112,8 +112,8 @@ class ExportRegenerationTest : public testing::Test {
   void install_converter(const std::string& folder, const std::string& name) {
     fs::path script = root_ / folder / name;
 #ifdef SCRIPT_STAND_IN_PATH
-    write_file(script, "echo " + name + " >> converter.log\necho \"$#\" >> converter.log\necho \"$1\" >> converter.log\n" +
-                           "echo \"" + name + " converts $1\"\nexit 1\n");
+    write_file(script, "echo " + name + " >> converter.log\necho \"$#\" >> converter.log\n" +
+                           "echo \"$1\" >> converter.log\necho \"" + name + " converts $1\"\nexit 1\n");
     fs::copy_file(SCRIPT_STAND_IN_PATH, script.string() + ".EXE");
 #else
     write_file(script, "#!/bin/sh\nprintf '%s\\n' " + name + " \"$#\" \"$@\" >> converter.log\necho \"" + name +

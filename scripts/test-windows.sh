@@ -78,7 +78,8 @@ run_sample() {
 }
 run_sample built "$build/extractor" "$build/builder"
 run_sample packaged "$top/bin" "$top/bin"
-if ! diff -r "$scratch/built" "$scratch/packaged" >/dev/null || ! cmp -s "$scratch/built.out" "$scratch/packaged.out"; then
+if ! diff -r "$scratch/built" "$scratch/packaged" >/dev/null ||
+  ! cmp -s "$scratch/built.out" "$scratch/packaged.out"; then
   echo "FAIL: the packaged tools write or print otherwise than the built ones"
   exit 1
 fi
