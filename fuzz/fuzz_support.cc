@@ -1,5 +1,8 @@
 #include "fuzz_support.h"
 
+#include "interrupt.h"
+
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +51,18 @@ void enter_scratch_directory() {
 }
 #else
 void enter_scratch_directory() {
+  // The tools' interrupt guard is set up now, once, and libFuzzer's signal
+  // handlers put back over it, so that a replacement does not set the guard
+  // up over them later: SIGALRM is libFuzzer's clock for the time limit of
+  // one input.
+  std::vector<struct sigaction> handlers(NSIG);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    ::sigaction(signal_number, nullptr, &handlers[static_cast<size_t>(signal_number)]);
+  }
+  install_interrupt_guard();
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    ::sigaction(signal_number, &handlers[static_cast<size_t>(signal_number)], nullptr);
+  }
   std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   const char* from_environment = std::getenv("FUZZ_SCRATCH");
   if (from_environment != nullptr && *from_environment != '\0') base = from_environment;
