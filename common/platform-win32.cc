@@ -208,12 +208,14 @@ Claim open_candidate(const std::string& path, HANDLE& handle, bool& held_by_othe
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
-    // Held by another run, or removed by one and not yet gone.
-    if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_DELETE_PENDING) {
+    error = linux_error(code);
+    // Held by another run, or removed by one and not yet gone; access to a
+    // name where no file stands is refused by the folder itself.
+    bool exists = attributes_of(path) != INVALID_FILE_ATTRIBUTES;
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_DELETE_PENDING || (code == ERROR_ACCESS_DENIED && exists)) {
       held_by_other = code == ERROR_SHARING_VIOLATION;
       return Claim::try_again;
     }
-    error = linux_error(code);
     return Claim::failed;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -433,7 +435,9 @@ Handle File::release() {
 
 void begin_run() {
   // Standard output in binary mode: the tools write their CR LF themselves.
-  _setmode(_fileno(stdout), _O_BINARY);
+  // A process started without standard output has nothing to set.
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output != nullptr && output != INVALID_HANDLE_VALUE) _setmode(_fileno(stdout), _O_BINARY);
   install_interrupt_guard();
 }
 
@@ -571,6 +575,7 @@ bool open_temporary_file(const std::string& temp_path, const std::string& target
   }
   int attempts = 0;
   for (;;) {
+    error = 0;
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool held_by_other = false;
     Claim claim;
@@ -585,8 +590,10 @@ bool open_temporary_file(const std::string& temp_path, const std::string& target
     if (claim == Claim::try_again) {
       // A sharing violation is another run holding the file: wait for it
       // as long as it takes, as for the lock on POSIX systems.
+      // A name that keeps changing, or a file that stays refused, is given
+      // up with the last error seen.
       if (!held_by_other && ++attempts >= kClaimAttempts) {
-        error = kExists;
+        if (error == 0) error = kExists;
         return false;
       }
       Sleep(kClaimPauseMilliseconds);
