@@ -35,10 +35,20 @@ export WINEDEBUG=-all
 # No offer to install the .NET and HTML runtimes while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-# One server for every program of the run, kept between them; stopped for
-# this prefix alone at the end, whatever happens.
+# What the run leaves is undone at the end, whatever happens: the wine
+# server of this prefix alone is stopped, the small disk unmounted, the
+# scratch folder removed.
+small_disk=$build/small-disk
+mounted=
+scratch=
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  if [ -n "$mounted" ]; then umount "$small_disk" || true; fi
+  if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+# One server for every program of the run, kept between them.
 "$wineserver" -p
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # The prefix made before any test program runs: test discovery starts them
 # during the build.
 echo "== wine prefix $WINEPREFIX"
@@ -48,6 +58,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DLEVEL_TOOLS_GTEST_SOURCE=/usr/src/googletest >/dev/null
 cmake --build "$build" -j "$jobs"
+# A disk of 512 KiB for the full-disk test, where one can be mounted (as
+# root); the tools under wine see it through drive Z:, which is /.
+mkdir -p "$small_disk"
+if mount -t tmpfs -o size=512k tmpfs "$small_disk" 2>/dev/null; then
+  mounted=yes
+  export LEVEL_TOOLS_SMALL_DISK="Z:$small_disk"
+else
+  echo "== no small disk could be mounted: the full-disk test is skipped"
+fi
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
 
 echo "== the Windows package"
@@ -59,7 +78,6 @@ rm -f "$zip"
   exit 1
 }
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"; "$wineserver" -k 2>/dev/null || true' EXIT
 (cd "$scratch" && cmake -E tar xf "$zip")
 top=$scratch/level-tools-$version-win64
 listing=$(cd "$top" && find . -type f | sed 's|^\./||' | sort)
