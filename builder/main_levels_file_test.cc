@@ -1,7 +1,5 @@
 #include "main_levels_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 
 #include "command_line.h"
 #include "failure.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -21,18 +20,11 @@ namespace {
 // A scratch folder for one test, removed at its end.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = testing::TempDir() + "builder-XXXXXX";
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~ScratchFolder() {
-    if (!path_.empty()) fs::remove_all(path_);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string path() const { return scratch_.path().string(); }
+  std::string operator/(const std::string& name) const { return path() + "/" + name; }
 
  private:
-  std::string path_;
+  test_support::ScratchDirectory scratch_;
 };
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -59,23 +51,27 @@ TEST(CommandLine, RefusesAnOutputThatIsOneOfTheLevelFiles) {
   write_file(folder / "LEVEL03.LEV", kSmallLevel);
   write_file(folder / "level05.lev", kSmallLevel);
   write_file(folder / "OTHER.INC", "");
-  ASSERT_EQ(symlink((folder / "level05.lev").c_str(), (folder / "LINK.INC").c_str()), 0);
-  ASSERT_EQ(link((folder / "level05.lev").c_str(), (folder / "HARD.INC").c_str()), 0);
+  fs::create_hard_link(folder / "level05.lev", folder / "HARD.INC");
 
   struct Case {
     std::string output_path;
     std::vector<std::string> level_list;
     bool refused;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {folder / "LEVEL05.LEV", {folder / "LEVEL03", folder / "LEVEL05"}, true},  // found ignoring case
-      {folder / "LINK.INC", {folder / "LEVEL05"}, true},                         // a symbolic link to it
       {folder / "HARD.INC", {folder / "LEVEL03", folder / "LEVEL05"}, true},     // another name of it
       {folder / "MISSING.LEV", {folder / "MISSING"}, true},                      // same name, no file yet
       {folder / "OTHER.INC", {folder / "LEVEL03", folder / "LEVEL05"}, false},
       {folder / "LEVELS.INC", {folder / "LEVEL05"}, false},
       {folder / "LEVEL05.LEV", {folder / "LEVEL05.LEV"}, false},  // reads LEVEL05.LEV.LEV
   };
+#ifndef _WIN32
+  // (On Windows symbolic links need a privilege, and the C++ library there
+  // makes none.)
+  fs::create_symlink(folder / "level05.lev", folder / "LINK.INC");
+  cases.push_back({folder / "LINK.INC", {folder / "LEVEL05"}, true});  // a symbolic link to it
+#endif
   for (const Case& c : cases) {
     BuildRequest request{c.output_path, c.level_list};
     Failure failure = failure_of([&request]() { refuse_output_among_level_files(request); });

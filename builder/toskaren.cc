@@ -4,10 +4,11 @@
 
 #include "command_line.h"
 #include "failure.h"
+#include "platform.h"
 #include "main_levels_file.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
   return RunTool([&arguments]() {
     ToolArguments command = take_options(arguments);
     RunOutput output(command.mode);

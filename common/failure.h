@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "format_check.h"
+
 struct Failure {
   int status;
   std::string message;
@@ -20,7 +22,7 @@ struct Failure {
 [[noreturn]] void FatalReadError(int status, const std::string& path, long& line_number);
 
 // printf-style formatting into a string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);
 
 // Writes `text` to standard output exactly as it stands.
 void Print(const std::string& text);

@@ -3,6 +3,12 @@
 // the file on an early end is not reached then; the handler removes the one
 // registered file itself and then ends the process with the signal's
 // default action, so the caller still sees the signal.
+//
+// On Windows the signals are the console's control events (Ctrl+C,
+// Ctrl+Break, the console closed, logoff, shutdown), whose handler runs on a
+// thread of its own: it removes the file and lets the system's default
+// handler end the process. Holding interrupts back there means holding a
+// lock that the handler takes too.
 #pragma once
 
 #include <string>

@@ -26,20 +26,20 @@ const int kErrorNoSuchFile = ENOENT;
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
+    if (is_open()) ::close(static_cast<int>(handle_));
     handle_ = other.handle_;
-    other.handle_ = -1;
+    other.handle_ = kNoHandle;
   }
   return *this;
 }
 
 File::~File() {
-  if (handle_ >= 0) ::close(handle_);
+  if (is_open()) ::close(static_cast<int>(handle_));
 }
 
-int File::release() {
-  int handle = handle_;
-  handle_ = -1;
+Handle File::release() {
+  Handle handle = handle_;
+  handle_ = kNoHandle;
   return handle;
 }
 
@@ -292,6 +292,10 @@ void begin_run() {
   install_interrupt_guard();
 }
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 bool resolve_path(const std::string& path, std::string& resolved, int& error) {
   resolved.clear();
   size_t start = 0;
@@ -389,10 +393,10 @@ bool close_file(File& file, int& error) {
   return true;
 }
 
-long file_size(File& file) {
+long long file_size(File& file) {
   struct stat info;
   if (::fstat(file.handle(), &info) != 0) return -1;
-  return static_cast<long>(info.st_size);
+  return static_cast<long long>(info.st_size);
 }
 
 namespace {

@@ -5,32 +5,41 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// What the system gives for an open file: a descriptor on POSIX systems, a
+// HANDLE on Windows. -1 is no file on both.
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
 
 // An open file. Closing happens in close_file or, failing that, when the
 // File goes out of scope.
 class File {
  public:
   File() = default;
-  explicit File(int handle) : handle_(handle) {}
-  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+  explicit File(Handle handle) : handle_(handle) {}
+  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
 
-  bool is_open() const { return handle_ >= 0; }
-  int handle() const { return handle_; }
-  int release();
+  bool is_open() const { return handle_ != kNoHandle; }
+  Handle handle() const { return handle_; }
+  Handle release();
 
  private:
-  int handle_ = -1;
+  Handle handle_ = kNoHandle;
 };
 
-// Error numbers the tools tell apart.
+// Error numbers the tools tell apart. The error numbers of every function
+// here are those of Linux on all systems (2 for a missing file, 13 for
+// access denied, 21 for a directory, 28 for a full disk), since the tools'
+// messages print them.
 extern const int kErrorNoSuchFile;
 
 // The characters that end a folder name in a path.
@@ -39,8 +48,13 @@ extern const char kPathSeparators[];
 // Gets the process ready for a run of a tool: descriptors 0, 1 and 2 are
 // opened on the null device where they are closed, so that no file the tool
 // opens becomes its standard output; the interrupt guard is set up (see
-// interrupt.h). Call it first thing.
+// interrupt.h); standard output writes bytes unchanged (no CR added
+// before LF on Windows). Call it first thing.
 void begin_run();
+
+// The tool's arguments after argument 0, in UTF-8 (on Windows taken from
+// the wide-character command line, whatever the code page).
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // The path as it stands on disk: each component is taken as given when it
 // exists, otherwise as the directory entry whose name equals it ignoring
@@ -69,7 +83,7 @@ bool sync_to_disk(File& file, int& error);
 bool close_file(File& file, int& error);
 
 // The size of an open file in bytes, or -1 when the system cannot tell.
-long file_size(File& file);
+long long file_size(File& file);
 
 // The temporary file through which a target file is replaced, held by this
 // run alone from open_temporary_file to the end of the replacement.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_system.h"
+
 namespace {
 
 // Reads all of `bytes`, from a temporary file, piece by piece.
@@ -19,11 +21,11 @@ struct Served {
 };
 
 Served read_all(const std::string& bytes, size_t limit) {
-  FILE* file = std::tmpfile();
+  FILE* file = test_support::temporary_stream();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fflush(file);
   std::rewind(file);
-  TextReader reader(platform::File(::dup(fileno(file))));
+  TextReader reader(platform::File(test_support::duplicate_of(file)));
   std::fclose(file);
   Served served;
   std::string piece;
@@ -95,7 +97,7 @@ TEST(TextReader, CarriesCrLfPairsAcrossBufferRefills) {
 
 TEST(TextReader, ReportsAReadFailure) {
   int error = 0;
-  platform::File directory(::open("/", O_RDONLY));
+  platform::File directory(test_support::open_folder_for_reading("/"));
   ASSERT_TRUE(directory.is_open());
   TextReader reader(std::move(directory));
   std::string piece;

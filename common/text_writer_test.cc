@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_system.h"
+
 namespace {
 
 std::string file_bytes(const std::string& path) {
@@ -22,7 +24,7 @@ std::string file_bytes(const std::string& path) {
 TEST(TextWriter, WritesEveryNewlineAsCrLf) {
   std::string path = testing::TempDir() + "writer-" + std::to_string(::getpid()) + ".txt";
   int error = 0;
-  TextWriter writer(platform::File(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)));
+  TextWriter writer(platform::File(test_support::create_for_writing(path)));
   writer.write("a\nb");
   writer.write("\n\nc\rd\n");
   std::string big(600000, 'x');  // more than one block
@@ -32,6 +34,7 @@ TEST(TextWriter, WritesEveryNewlineAsCrLf) {
   std::remove(path.c_str());
 }
 
+#ifndef _WIN32
 TEST(TextWriter, ReportsAFullDisk) {
   int error = 0;
   platform::File full(::open("/dev/full", O_WRONLY));
@@ -41,5 +44,7 @@ TEST(TextWriter, ReportsAFullDisk) {
   EXPECT_FALSE(writer.finish(false, error));
   EXPECT_EQ(error, ENOSPC);
 }
+
+#endif
 
 }  // namespace

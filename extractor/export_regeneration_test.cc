@@ -1,13 +1,17 @@
 #include "export_regeneration.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,10 +19,21 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
+#include "process_runner.h"
+#include "test_files.h"
+#include "test_system.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The finest difference of two stamps the file system keeps: a nanosecond,
+// or 100 nanoseconds on Windows.
+#ifdef _WIN32
+const long kFinestStep = 100;
+#else
+const long kFinestStep = 1;
+#endif
 
 const long long kSomeTime = 1700000000;    // 2023-11-14 22:13:20 UTC
 const long long kMarch1At1700 = 1709312400;  // 2024-03-01 17:00:00 UTC
@@ -41,8 +56,8 @@ Stamp at(long long seconds, long nanoseconds = 0) { return {true, seconds, nanos
 class ExportRegenerationTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(testing::TempDir()) / ("regeneration-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    scratch_ = std::make_unique<test_support::ScratchDirectory>();
+    root_ = scratch_->path();
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "later-bin");
@@ -51,18 +66,19 @@ class ExportRegenerationTest : public testing::Test {
     const char* path = std::getenv("PATH");
     had_path_ = path != nullptr;
     if (had_path_) saved_path_ = path;
-    std::string search_path = (root_ / "bin").string() + ":" + (root_ / "later-bin").string();
-    ::setenv("PATH", search_path.c_str(), 1);
+    std::string search_path = (root_ / "bin").string() + test_support::kSearchPathSeparator +
+                              (root_ / "later-bin").string();
+    test_support::set_environment_variable("PATH", search_path);
   }
 
   void TearDown() override {
     fs::current_path(saved_directory_);
     if (had_path_) {
-      ::setenv("PATH", saved_path_.c_str(), 1);
+      test_support::set_environment_variable("PATH", saved_path_);
     } else {
-      ::unsetenv("PATH");
+      test_support::unset_environment_variable("PATH");
     }
-    fs::remove_all(root_);
+    scratch_.reset();
   }
 
   static void write_file(const fs::path& path, const std::string& text) {
@@ -78,11 +94,7 @@ class ExportRegenerationTest : public testing::Test {
   }
 
   static void set_stamp(const fs::path& path, long long seconds, long nanoseconds) {
-    struct timespec times[2];
-    times[0].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = nanoseconds;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    ASSERT_TRUE(test_support::set_modification_time(path, seconds, nanoseconds)) << path;
   }
 
   static void make_file(const fs::path& path, const Stamp& stamp) {
@@ -95,12 +107,19 @@ class ExportRegenerationTest : public testing::Test {
   // logs its name and arguments to converter.log in the working directory,
   // prints one line, and fails, since its status must not matter. A shell
   // script cannot see its own argument 0; that is checked elsewhere with a
-  // compiled program.
+  // compiled program. On Windows the script is carried out by the compiled
+  // stand-in NAME.EXE beside it, and logs the first argument only.
   void install_converter(const std::string& folder, const std::string& name) {
     fs::path script = root_ / folder / name;
+#ifdef SCRIPT_STAND_IN_PATH
+    write_file(script, "echo " + name + " >> converter.log\necho \"$#\" >> converter.log\n" +
+                           "echo \"$1\" >> converter.log\necho \"" + name + " converts $1\"\nexit 1\n");
+    fs::copy_file(SCRIPT_STAND_IN_PATH, script.string() + ".EXE");
+#else
     write_file(script, "#!/bin/sh\nprintf '%s\\n' " + name + " \"$#\" \"$@\" >> converter.log\necho \"" + name +
                            " converts $1\"\nexit 1\n");
     fs::permissions(script, fs::perms::owner_all);
+#endif
   }
 
   // What update_export writes to standard output, the converter's own
@@ -109,7 +128,13 @@ class ExportRegenerationTest : public testing::Test {
     fs::path capture = root_ / "stdout";
     std::fflush(stdout);
     int saved = ::dup(1);
+#ifdef _WIN32
+    // Bytes as they are written, as the tools' standard output is.
+    _setmode(1, _O_BINARY);
+    int file = ::_open(capture.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+#else
     int file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+#endif
     ::dup2(file, 1);
     ::close(file);
     RunOutput output(mode);
@@ -126,6 +151,7 @@ class ExportRegenerationTest : public testing::Test {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
   }
 
+  std::unique_ptr<test_support::ScratchDirectory> scratch_;
   fs::path root_;
   fs::path saved_directory_;
   std::string saved_path_;
@@ -144,7 +170,7 @@ TEST_F(ExportRegenerationTest, RegeneratesExactlyWhenTheDrawingIsNewerOrTheExpor
   const std::vector<DecisionCase> cases = {
       {"drawing newer", at(kSomeTime + 2), at(kSomeTime), true},
       {"drawing newer by one second", at(kSomeTime + 1), at(kSomeTime), true},
-      {"drawing newer by one nanosecond", at(kSomeTime, 1), at(kSomeTime, 0), true},
+      {"drawing newer by the finest step", at(kSomeTime, kFinestStep), at(kSomeTime, 0), true},
       {"no export", at(kSomeTime), kNoFile, true},
       {"drawing stamped at the start of 1970, no export", at(0), kNoFile, true},
       {"later date, earlier time of day", at(kMarch2At0800), at(kMarch1At1700), true},
@@ -153,7 +179,7 @@ TEST_F(ExportRegenerationTest, RegeneratesExactlyWhenTheDrawingIsNewerOrTheExpor
       {"neither file", kNoFile, kNoFile, false},
       {"equal stamps", at(kSomeTime, 500000000), at(kSomeTime, 500000000), false},
       {"export newer", at(kSomeTime), at(kSomeTime + 2), false},
-      {"export newer by one nanosecond", at(kSomeTime, 0), at(kSomeTime, 1), false},
+      {"export newer by the finest step", at(kSomeTime, 0), at(kSomeTime, kFinestStep), false},
   };
   for (const DecisionCase& each : cases) {
     SCOPED_TRACE(each.what);
@@ -253,8 +279,15 @@ TEST_F(ExportRegenerationTest, PrefersTheUpperCaseNameAnywhereOnThePath) {
   install_converter("bin", "fentalor");
   install_converter("later-bin", "FENTALOR");
   make_file("LEV01-10.DRW", at(kSomeTime));
-  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\nFENTALOR converts LEV01-10\n\n");
-  EXPECT_EQ(converter_log(), "FENTALOR\n1\nLEV01-10\n");
+#ifdef _WIN32
+  // Program names are found ignoring case there: the first folder of PATH
+  // that holds the program, in whatever case, has it.
+  const std::string found = "fentalor";
+#else
+  const std::string found = "FENTALOR";
+#endif
+  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\n" + found + " converts LEV01-10\n\n");
+  EXPECT_EQ(converter_log(), found + "\n1\nLEV01-10\n");
 }
 
 TEST_F(ExportRegenerationTest, WithoutAConverterStillWritesTheMessageAndLeavesTheExport) {
@@ -272,7 +305,7 @@ TEST_F(ExportRegenerationTest, StampIsTheFullPrecisionTimeOfTheFileFoundIgnoring
   platform::FileStamp stamp = platform::read_file_stamp("DRAWING.DRW");
   EXPECT_TRUE(stamp.known);
   EXPECT_EQ(stamp.seconds, kSomeTime);
-  EXPECT_EQ(stamp.nanoseconds, 123456789);
+  EXPECT_EQ(stamp.nanoseconds, 123456789 / kFinestStep * kFinestStep);
 }
 
 TEST_F(ExportRegenerationTest, FilesThatCannotBeOpenedHaveTheZeroStamp) {

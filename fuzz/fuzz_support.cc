@@ -24,6 +24,29 @@ void remove_scratch_directory() {
 
 }  // namespace
 
+#ifdef _WIN32
+// Windows: a fresh folder beside the system's temporary files, made
+// exclusively, and the null device NUL.
+void enter_scratch_directory() {
+  namespace fs = std::filesystem;
+  fs::path base = fs::temp_directory_path();
+  const char* from_environment = std::getenv("FUZZ_SCRATCH");
+  if (from_environment != nullptr && *from_environment != '\0') base = from_environment;
+  fs::path folder;
+  for (int attempt = 0; folder.empty() && attempt < 1000; ++attempt) {
+    fs::path candidate = base / ("level-tools-fuzz." + std::to_string(std::rand()) + "." + std::to_string(attempt));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) folder = candidate;
+  }
+  std::error_code error;
+  if (folder.empty()) std::abort();
+  fs::current_path(folder, error);
+  if (error) std::abort();
+  g_scratch = folder.string();
+  std::atexit(remove_scratch_directory);
+  if (std::freopen("NUL", "w", stdout) == nullptr) std::abort();
+}
+#else
 void enter_scratch_directory() {
   std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   const char* from_environment = std::getenv("FUZZ_SCRATCH");
@@ -39,6 +62,7 @@ void enter_scratch_directory() {
   std::atexit(remove_scratch_directory);
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
 }
+#endif
 
 void write_file(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the tools twice and runs every test on each build: with GCC, warnings
 # as errors; with Clang under AddressSanitizer and UndefinedBehaviorSanitizer.
+# JOBS sets the parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build/gcc -j "$jobs"

@@ -17,11 +17,10 @@
 //
 // With GOLDEN_UPDATE=1 in the environment the actual results are written into
 // the case folder instead, for review before they are committed.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+//
+// On Windows, where no shell runs the scripts of bin/, each script NAME gets
+// the compiled stand-in beside it as NAME.EXE, which carries the script out.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include "process_runner.h"
+#include "test_files.h"
+#include "test_system.h"
+
 namespace fs = std::filesystem;
+using test_support::read_bytes;
 
 namespace {
 
@@ -52,17 +56,9 @@ std::string tool_path(const std::string& tool) {
   return "";
 }
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void write_bytes(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  test_support::write_bytes(path, bytes);
 }
 
 std::vector<std::string> read_arguments(const fs::path& folder) {
@@ -80,7 +76,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
+    std::string name = fs::relative(entry.path(), root).generic_string();
     if (entry.is_directory()) {
       files[name + "/"] = "";
     } else {
@@ -135,11 +131,9 @@ void set_stamps(const fs::path& folder, const fs::path& work) {
   std::string when;
   while (lines >> name >> when) {
     size_t dot = when.find('.');
-    struct timespec times[2];
-    times[0].tv_sec = std::stoll(when.substr(0, dot));
-    times[0].tv_nsec = dot == std::string::npos ? 0 : std::stol(when.substr(dot + 1));
-    times[1] = times[0];
-    ASSERT_EQ(utimensat(AT_FDCWD, (work / name).c_str(), times, 0), 0) << "stamp of " << name;
+    long long seconds = std::stoll(when.substr(0, dot));
+    long nanoseconds = dot == std::string::npos ? 0 : std::stol(when.substr(dot + 1));
+    ASSERT_TRUE(test_support::set_modification_time(work / name, seconds, nanoseconds)) << "stamp of " << name;
   }
 }
 
@@ -152,40 +146,22 @@ struct RunResult {
 // `path` is put in front of it.
 RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments, const fs::path& work,
                    const std::string& path, bool replace_path) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_ends[1], 1);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    int null_input = open("/dev/null", O_RDONLY);
-    dup2(null_input, 0);
-    if (chdir(work.c_str()) != 0) _exit(126);
-    if (replace_path) {
-      setenv("PATH", path.c_str(), 1);
-    } else if (!path.empty()) {
-      std::string searched = path + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-      setenv("PATH", searched.c_str(), 1);
-    }
-    std::vector<char*> argv;
-    std::string name = fs::path(program).filename().string();
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+  test_support::ProcessOptions options;
+  options.directory = work;
+  options.standard_output = work.parent_path() / "stdout";
+  if (replace_path) {
+    options.environment.push_back("PATH=" + path);
+  } else if (!path.empty()) {
+    const char* inherited = std::getenv("PATH");
+    options.environment.push_back("PATH=" + path + test_support::kSearchPathSeparator +
+                                  (inherited != nullptr ? inherited : "/usr/bin:/bin"));
   }
-  close(pipe_ends[1]);
+  test_support::Process process = test_support::start_process(program, arguments, options);
+  test_support::ProcessResult outcome = test_support::wait_for_process(process);
   RunResult result;
-  char buffer[65536];
-  ssize_t count;
-  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(count));
-  close(pipe_ends[0]);
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.output = read_bytes(options.standard_output);
+  fs::remove(options.standard_output);
+  result.status = outcome.exited ? outcome.status : 128 + outcome.signal_number;
   return result;
 }
 
@@ -196,18 +172,24 @@ TEST_P(GoldenTest, MatchesExpectedOutputStatusAndFiles) {
   std::string program = tool_path(golden.tool);
   ASSERT_FALSE(program.empty()) << "no tool named " << golden.tool;
 
-  char pattern[] = "/tmp/golden-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path scratch = pattern;
+  test_support::ScratchDirectory scratch_directory;
+  const fs::path& scratch = scratch_directory.path();
   fs::path work = scratch / "work";
   fs::create_directories(work);
   if (fs::exists(golden.folder / "in")) fs::copy(golden.folder / "in", work, fs::copy_options::recursive);
   std::string path_prefix;
   if (fs::exists(golden.folder / "bin")) {
     fs::copy(golden.folder / "bin", scratch / "bin", fs::copy_options::recursive);
-    for (const auto& entry : fs::directory_iterator(scratch / "bin")) {
-      fs::permissions(entry.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+    std::vector<fs::path> scripts;
+    for (const auto& entry : fs::directory_iterator(scratch / "bin")) scripts.push_back(entry.path());
+    for (const fs::path& script : scripts) {
+      fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+#ifdef SCRIPT_STAND_IN_PATH
+      if (!script.has_extension()) {
+        fs::copy_file(SCRIPT_STAND_IN_PATH, script.string() + ".EXE");
+      }
+#endif
     }
     path_prefix = (scratch / "bin").string();
   }
@@ -250,7 +232,6 @@ TEST_P(GoldenTest, MatchesExpectedOutputStatusAndFiles) {
       if (expected_files.count(name) == 0) ADD_FAILURE() << "unexpected file " << name;
     }
   }
-  fs::remove_all(scratch);
 }
 
 std::vector<GoldenCase> list_cases() {

@@ -4,9 +4,12 @@
 // it was; a kill that nothing can catch (SIGKILL) may leave the temporary
 // file, but the level file is always either its old text or the complete
 // new text, and the next run replaces the leftover temporary file.
+//
+// On Windows the kill is TerminateProcess; the signals have no counterpart
+// that a test can send to a child without a console of its own.
+#ifndef _WIN32
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -63,14 +66,10 @@ class RewriteFixture : public ::testing::Test {
 
   // Waits until the temporary file exists or prando has ended; true in the
   // first case.
-  bool wait_for_temp_file(pid_t pid) const {
+  bool wait_for_temp_file(const StartedTool& started) const {
     for (;;) {
       if (fs::exists(temp_path())) return true;
-      siginfo_t info{};
-      // Looks without reaping, so that finish_tool still gets the status.
-      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-        return fs::exists(temp_path());
-      }
+      if (test_support::process_has_ended(started.process)) return fs::exists(temp_path());
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   }
@@ -81,6 +80,7 @@ class RewriteFixture : public ::testing::Test {
   Clock::duration full_run_{};
 };
 
+#ifndef _WIN32
 class InterruptTest : public RewriteFixture, public ::testing::WithParamInterface<int> {};
 
 // The signal is sent a growing delay after the temporary file appears, until
@@ -95,9 +95,9 @@ TEST_P(InterruptTest, RemovesTemporaryFileAndKeepsLevelFile) {
     if (delay_us > 2000000) delay_us = 0;
     reset_level_file();
     StartedTool started = start_tool(prando_path(), {"2"}, directory());
-    bool temp_seen = wait_for_temp_file(started.pid);
+    bool temp_seen = wait_for_temp_file(started);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-    ::kill(started.pid, signal_number);
+    ::kill(static_cast<pid_t>(started.process.id), signal_number);
     RunResult result = finish_tool(started);
     char state = level_state();
     ASSERT_NE(state, 'x') << "run " << runs << ": the level file is neither the old nor the new text";
@@ -142,9 +142,9 @@ TEST_F(IgnoredSignalTest, HangupDuringRewriteIsIgnoredWhenItWasIgnoredAtStart) {
     if (delay_us > 200000) delay_us = 0;
     reset_level_file();
     StartedTool started = start_tool(prando_path(), {"2"}, directory(), options);
-    wait_for_temp_file(started.pid);
+    wait_for_temp_file(started);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-    ::kill(started.pid, SIGHUP);
+    ::kill(static_cast<pid_t>(started.process.id), SIGHUP);
     // The temporary file is renamed only after the text is complete: while
     // it is still there, the signal came in the middle of the rewrite.
     if (fs::exists(temp_path())) ++hits;
@@ -158,6 +158,8 @@ TEST_F(IgnoredSignalTest, HangupDuringRewriteIsIgnoredWhenItWasIgnoredAtStart) {
   EXPECT_GE(hits, 1) << "no hangup landed during a rewrite; the test proved nothing";
 }
 
+#endif
+
 unsigned kill_seed() {
   const char* seed = std::getenv("RELIABILITY_SEED");
   return seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : std::random_device{}();
@@ -170,7 +172,8 @@ int kill_runs() {
 
 class KillTest : public RewriteFixture {};
 
-// SIGKILL at random moments of the whole run, reading included. The level
+// SIGKILL (TerminateProcess) at random moments of the whole run, reading
+// included. The level
 // file is reset to the old text before each run; a leftover temporary file
 // is not removed, so the following run has to replace it.
 TEST_F(KillTest, LevelFileIsOldOrNewAfterEveryKill) {
@@ -185,7 +188,7 @@ TEST_F(KillTest, LevelFileIsOldOrNewAfterEveryKill) {
     reset_level_file();
     StartedTool started = start_tool(prando_path(), {"2"}, directory());
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(started.pid, SIGKILL);
+    test_support::kill_process(started.process);
     RunResult result = finish_tool(started);
     char state = level_state();
     ASSERT_NE(state, 'x') << "seed " << seed << ", run " << run << ": the level file is neither old nor new";

@@ -69,23 +69,6 @@ class SmallDisk {
   std::string reason_ = "not running as root";
 };
 
-// Fills the disk holding `path` and then frees `room` bytes again, so that
-// a later write runs out of space part of the way through.
-void fill_disk_leaving(const fs::path& path, size_t room) {
-  std::FILE* filler = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(filler, nullptr);
-  std::string block(4096, 'x');
-  size_t written = 0;
-  for (;;) {
-    size_t count = std::fwrite(block.data(), 1, block.size(), filler);
-    written += count;
-    if (count < block.size() || std::fflush(filler) != 0) break;
-  }
-  std::fclose(filler);
-  ASSERT_GT(written, room);
-  fs::resize_file(path, written - room);
-}
-
 // One run under a fault: the folder it runs in, its arguments and options,
 // and what the fault leaves mounted until the run is checked.
 struct Scene {

@@ -3,7 +3,10 @@
 // lines that a rewrite must carry over unchanged.
 #pragma once
 
+#include <cstdio>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tool_runner.h"
 
@@ -29,6 +32,23 @@ inline std::string large_level_file(size_t extra_bytes) {
     padding += "whatever else happens to the file.\r\n";
   }
   return level.substr(0, end) + padding + level.substr(end);
+}
+
+// Fills the disk holding `path` and then frees `room` bytes again, so that
+// a later write runs out of space part of the way through.
+inline void fill_disk_leaving(const fs::path& path, size_t room) {
+  std::FILE* filler = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(filler, nullptr);
+  std::string block(4096, 'x');
+  size_t written = 0;
+  for (;;) {
+    size_t count = std::fwrite(block.data(), 1, block.size(), filler);
+    written += count;
+    if (count < block.size() || std::fflush(filler) != 0) break;
+  }
+  std::fclose(filler);
+  ASSERT_GT(written, room);
+  fs::resize_file(path, written - room);
 }
 
 }  // namespace reliability

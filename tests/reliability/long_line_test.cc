@@ -2,7 +2,8 @@
 // several megabytes, read in pieces, must be carried over byte for byte by
 // both tools and cost an export nothing but line numbers; a file whose size
 // is far larger than its text must cost no more memory than its text.
-#include <unistd.h>
+#include <cstdint>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,10 @@ TEST(LargeFile, SparseLevelFileEndingInCtrlZ) {
   write_bytes(plain.path() / "LEVEL02.LEV", sample_level_file());
   write_bytes(sparse.path() / "LEV01-10.TXT", sample_export());
   write_bytes(sparse.path() / "LEVEL02.LEV", sample_level_file() + "\x1a");
-  const off_t kSize = off_t{2} << 40;
-  if (::truncate((sparse.path() / "LEVEL02.LEV").c_str(), kSize) != 0) {
+  const std::uintmax_t kSize = std::uintmax_t{2} << 40;
+  std::error_code error;
+  fs::resize_file(sparse.path() / "LEVEL02.LEV", kSize, error);
+  if (error) {
     GTEST_SKIP() << "this file system holds no sparse file of 2 TB";
   }
   RunResult plain_result = run_tool(prando_path(), {"2"}, plain.path());

@@ -3,9 +3,13 @@
 // name is never followed or written through, the target keeps its owner and
 // permissions, and runs on one target at the same time follow each other,
 // so that the target is at every moment one complete version.
-#include <signal.h>
+//
+// On Windows the owner and the permissions are the read-only attribute, and
+// no FIFO can be made.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "platform.h"
 
 namespace reliability {
 namespace {
@@ -65,15 +70,21 @@ struct Trap {
   void (*set)(const TrapSite& site);
 };
 
+// (Windows: the C++ library there makes no symbolic links, and wine makes
+// none that Windows programs see as reparse points.)
 const Trap kTraps[] = {
+#ifndef _WIN32
     {"a symbolic link to a file outside the folder",
      [](const TrapSite& site) { fs::create_symlink(site.outside, site.temp); }},
     {"a symbolic link to the target", [](const TrapSite& site) { fs::create_symlink(site.target, site.temp); }},
+#endif
     {"a hard link to another file",
      [](const TrapSite& site) { fs::create_hard_link(site.folder / "OTHER.TXT", site.temp); }},
     {"a hard link to a file outside the folder",
      [](const TrapSite& site) { fs::create_hard_link(site.outside, site.temp); }},
+#ifndef _WIN32
     {"a FIFO", [](const TrapSite& site) { ASSERT_EQ(::mkfifo(site.temp.c_str(), 0666), 0); }},
+#endif
 };
 
 const char kOutsideText[] = "a file of the user's outside the folder; no run may change it\n";
@@ -90,12 +101,15 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
       fs::path outside = elsewhere.path() / "PRIVATE.TXT";
       write_bytes(outside, kOutsideText);
       fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+      const fs::perms outside_permissions = fs::status(outside).permissions();
       lay_out(folder);
       write_bytes(folder / "OTHER.TXT", kOtherText);
       fs::path temp = folder / run.temporary;
       trap.set(TrapSite{folder, temp, run.target, outside});
       RunOptions options;
+#ifndef _WIN32
       options.time_limit_seconds = 20;  // a FIFO must not be waited on
+#endif
       RunResult result = run_tool(run.program, run.arguments, folder, options);
       EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
       if (!result.exited) continue;
@@ -103,12 +117,32 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / run.target))) << "the target is no longer a file";
       EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the temporary name was left behind";
       EXPECT_EQ(read_bytes(outside), kOutsideText);
-      EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(outside).permissions(), outside_permissions);
       EXPECT_EQ(read_bytes(folder / "OTHER.TXT"), kOtherText);
     }
   }
 }
 
+// A read-only target is replaced all the same, as the folder allows, and
+// the new file is read-only too.
+TEST(ReplacedFile, AReadOnlyTargetStaysReadOnly) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    const std::string replaced = new_text(run);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::path target = scratch.path() / run.target;
+    const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(target, kReadOnly);
+    RunResult result = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    EXPECT_EQ(read_bytes(target), replaced);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
+  }
+}
+
+#ifndef _WIN32
 struct Owner {
   uid_t uid;
   gid_t gid;
@@ -169,6 +203,28 @@ TEST(ReplacedFile, ANewFileGetsTheUmasksPermissions) {
   }
 }
 
+#endif
+
+// The target's text as the watcher of concurrent runs reads it. On Windows
+// it reads as the tools do, sharing the file's removal with others: a
+// reader that does not share it keeps the target from being replaced for as
+// long as it holds it open, which a watcher reading in a loop always does.
+std::string read_watched(const fs::path& path) {
+#ifdef _WIN32
+  int error = 0;
+  platform::File file = platform::open_for_reading(path.string(), error);
+  std::string text;
+  char buffer[65536];
+  long count = 0;
+  while (file.is_open() && (count = platform::read_some(file, buffer, sizeof buffer, error)) > 0) {
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  return text;
+#else
+  return read_bytes(path);
+#endif
+}
+
 int concurrent_rounds() {
   const char* rounds = std::getenv("RELIABILITY_CONCURRENT_ROUNDS");
   return rounds != nullptr ? std::atoi(rounds) : 40;
@@ -194,7 +250,7 @@ void expect_runs_follow_each_other(const fs::path& folder, const std::string& ta
     std::atomic<long> seen{0};
     std::thread watcher([&]() {
       while (running) {
-        std::string text = read_bytes(folder / target);
+        std::string text = read_watched(folder / target);
         ++seen;
         if (complete.count(text) == 0) ++broken;
       }

@@ -3,17 +3,26 @@
 // and a hangup signal ignored from the start. Standard output goes to a file
 // beside the directory, so that the directory holds only what the tool leaves
 // there.
+//
+// The faults are those of POSIX systems; on Windows a run takes none of
+// them, and asking for one is an error.
 #pragma once
-
-#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "process_runner.h"
+#include "test_files.h"
+
 namespace reliability {
 
 namespace fs = std::filesystem;
+
+using test_support::list_names;
+using test_support::read_bytes;
+using test_support::ScratchDirectory;
+using test_support::write_bytes;
 
 struct RunOptions {
   bool drop_rights = false;        // run as nobody:nogroup without groups
@@ -40,7 +49,7 @@ struct RunResult {
 
 // A started child, to be waited for with finish_tool.
 struct StartedTool {
-  pid_t pid = -1;
+  test_support::Process process;
   fs::path output_path;
   fs::path program_copy;  // removed when the tool has finished; may be empty
 };
@@ -53,27 +62,6 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
 
 // Describes a result for failure messages: "exit 8: <output>" or "signal 11".
 std::string describe(const RunResult& result);
-
-// A fresh directory under `base` (by default $TMPDIR, or /tmp), open to
-// every user so that a child with lowered rights can enter it, removed with
-// its contents when the object goes.
-class ScratchDirectory {
- public:
-  explicit ScratchDirectory(const fs::path& base = {});
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_bytes(const fs::path& path);
-void write_bytes(const fs::path& path, const std::string& bytes);
-
-// The names in `directory`, sorted.
-std::vector<std::string> list_names(const fs::path& directory);
 
 // True when the process runs as root and lowered rights can be had.
 bool running_as_root();

@@ -11,6 +11,11 @@
 #include "drawing_export.h"
 #include "file_lookup.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,6 +77,10 @@ void convert(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Line ends as written, as the tools print theirs.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (argc != 2) {
         std::cerr << "usage: fentalor NAME   (reads NAME.DRW, writes NAME.TXT)\n";
         return 2;

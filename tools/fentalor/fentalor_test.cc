@@ -203,12 +203,21 @@ TEST(FindFileIgnoringCase, PrefersExactNameThenAnyCaseAndSkipsDirectories) {
     fs::create_directories(directory / "lev01-10.txt");
     std::ofstream(directory / "lev01-10.drw") << "x";
 
+#ifdef _WIN32
+    // The file system finds the name in any case itself, and holds no two
+    // names that differ in case only.
+    std::optional<fs::path> found = fentalor::find_file_ignoring_case(directory, "LEV01-10.DRW");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(fs::equivalent(*found, directory / "lev01-10.drw"));
+    EXPECT_EQ(fentalor::find_file_ignoring_case(directory, "LEV01-10.TXT"), std::nullopt);
+#else
     EXPECT_EQ(fentalor::find_file_ignoring_case(directory, "LEV01-10.DRW"), directory / "lev01-10.drw");
     EXPECT_EQ(fentalor::find_file_ignoring_case(directory, "LEV01-10.TXT"), std::nullopt);
 
     std::ofstream(directory / "LEV01-10.DRW") << "x";
     EXPECT_EQ(fentalor::find_file_ignoring_case(directory, "LEV01-10.DRW"), directory / "LEV01-10.DRW");
     EXPECT_EQ(fentalor::find_file_ignoring_case(directory, "Lev01-10.drw"), directory / "LEV01-10.DRW");
+#endif
     fs::remove_all(directory);
 }
 

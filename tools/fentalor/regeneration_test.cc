@@ -1,12 +1,8 @@
 // Drives the built fentalor and prando together: a drawing written here is
 // converted by fentalor and read by prando, and prando runs the converter
 // itself when a drawing is newer than its export.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +10,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "process_runner.h"
+#include "test_files.h"
+#include "test_system.h"
 
 namespace fs = std::filesystem;
 
@@ -117,11 +117,17 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 void set_stamp(const fs::path& path, long long seconds) {
-    struct timespec times[2];
-    times[0].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    ASSERT_TRUE(test_support::set_modification_time(path, seconds, 0)) << path;
+}
+
+// Puts the built program `program` in `folder` under the name `name`: a
+// symbolic link, or on Windows a copy named NAME.EXE.
+void install_program(const std::string& program, const fs::path& folder, const std::string& name) {
+#ifdef _WIN32
+    fs::copy_file(program, folder / (name + ".EXE"), fs::copy_options::overwrite_existing);
+#else
+    fs::create_symlink(program, folder / name);
+#endif
 }
 
 std::string without_carriage_returns(std::string line) {
@@ -167,44 +173,45 @@ struct RunResult {
     int status = -1;
 };
 
-// Runs `command` through the shell in `directory`; its standard output.
-RunResult run_in(const fs::path& directory, const std::string& command) {
-    std::string line = "cd '" + directory.string() + "' && " + command;
+// Runs `program` with `arguments` in `directory`, with `path_first` put in
+// front of PATH when it is not empty; its standard output and status.
+RunResult run_in(const fs::path& directory, const std::string& program, const std::vector<std::string>& arguments,
+                 const fs::path& path_first = {}) {
+    test_support::ProcessOptions options;
+    options.directory = directory;
+    options.standard_output = directory.parent_path() / "stdout";
+    if (!path_first.empty()) {
+        const char* inherited = std::getenv("PATH");
+        options.environment.push_back("PATH=" + path_first.string() + test_support::kSearchPathSeparator +
+                                      (inherited != nullptr ? inherited : ""));
+    }
+    test_support::Process process = test_support::start_process(program, arguments, options);
+    test_support::ProcessResult outcome = test_support::wait_for_process(process);
     RunResult result;
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = read_file(options.standard_output);
+    result.status = outcome.exited ? outcome.status : -1;
     return result;
 }
 
 class RegenerationTest : public testing::Test {
  protected:
     void SetUp() override {
-        root_ = fs::path(testing::TempDir()) / ("fentalor-regeneration-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
         fs::create_directories(work());
         fs::create_directories(bin());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    fs::path work() const { return root_ / "work"; }
-    fs::path bin() const { return root_ / "bin"; }
+    fs::path work() const { return scratch_.path() / "work"; }
+    fs::path bin() const { return scratch_.path() / "bin"; }
 
     // prando with `bin` first on PATH.
-    RunResult run_prando(const std::string& arguments) const {
-        return run_in(work(), "PATH='" + bin().string() + "':\"$PATH\" '" PRANDO_PATH "' " + arguments);
-    }
+    RunResult run_prando(const std::string& argument) const { return run_in(work(), PRANDO_PATH, {argument}, bin()); }
 
-    fs::path root_;
+    test_support::ScratchDirectory scratch_;
 };
 
 TEST_F(RegenerationTest, DrawingConvertedByFentalorGivesTheGridPrandoWrites) {
     write_file(work() / "LEV01-10.DRW", drawing_text(sample_drawing()));
-    ASSERT_EQ(run_in(work(), "'" FENTALOR_PATH "' LEV01-10").status, 0);
+    ASSERT_EQ(run_in(work(), FENTALOR_PATH, {"LEV01-10"}).status, 0);
     set_stamp(work() / "LEV01-10.DRW", kSomeTime);
     set_stamp(work() / "LEV01-10.TXT", kSomeTime + 2);
 
@@ -218,7 +225,7 @@ TEST_F(RegenerationTest, StaleExportIsRegeneratedByTheConverterFoundInLowerCase)
     write_file(work() / "LEV01-10.TXT", kStaleExport);
     set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
     set_stamp(work() / "LEV01-10.TXT", kSomeTime);
-    fs::create_symlink(FENTALOR_PATH, bin() / "fentalor");
+    install_program(FENTALOR_PATH, bin(), "fentalor");
 
     RunResult prando = run_prando("1");
     EXPECT_EQ(prando.status, 0);
@@ -236,9 +243,8 @@ TEST_F(RegenerationTest, StaleExportIsRegeneratedByTheConverterFoundInLowerCase)
 TEST_F(RegenerationTest, ConverterGetsItsNameAsArgumentZeroAndThePathWithoutExtension) {
     for (const char* found_as : {"FENTALOR", "fentalor"}) {
         SCOPED_TRACE(found_as);
-        fs::remove_all(bin() / "FENTALOR");
-        fs::remove_all(bin() / "fentalor");
-        fs::create_symlink(PRINT_ARGUMENTS_PATH, bin() / found_as);
+        for (const auto& entry : fs::directory_iterator(bin())) fs::remove_all(entry.path());
+        install_program(PRINT_ARGUMENTS_PATH, bin(), found_as);
         write_file(work() / "LEV01-10.DRW", "; a drawing\n");
         write_file(work() / "LEV01-10.TXT", kStaleExport);
         set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds the tools and their tests for 64-bit Windows with MinGW-w64 (in
+# build/windows), runs every test that is not POSIX-only under wine, and
+# builds and checks the Windows .zip package: it holds both .exe files and the
+# README, and its tools, run under wine, write what the built ones write.
+#
+# Wine gets a prefix of its own in build/windows/wine, and one wine server
+# for the whole run, stopped at the end. JOBS sets the parallel jobs (default:
+# the number of processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/windows
+jobs=${JOBS:-$(nproc)}
+
+bash scripts/install-deps.sh
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing: ${need[*]} (install them with apt-get as root)" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEPREFIX=$build/wine
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No offer to install the .NET and HTML runtimes while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+# What the run leaves is undone at the end, whatever happens: the wine
+# server of this prefix alone is stopped, the small disk unmounted, the
+# scratch folder removed.
+small_disk=$build/small-disk
+mounted=
+scratch=
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  if [ -n "$mounted" ]; then umount "$small_disk" || true; fi
+  if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+# One server for every program of the run, kept between them.
+"$wineserver" -p
+# The prefix made before any test program runs: test discovery starts them
+# during the build.
+echo "== wine prefix $WINEPREFIX"
+"$wine" wineboot --init >/dev/null 2>&1
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DLEVEL_TOOLS_GTEST_SOURCE=/usr/src/googletest >/dev/null
+cmake --build "$build" -j "$jobs"
+# A disk of 512 KiB for the full-disk test, where one can be mounted (as
+# root); the tools under wine see it through drive Z:, which is /.
+mkdir -p "$small_disk"
+if mount -t tmpfs -o size=512k tmpfs "$small_disk" 2>/dev/null; then
+  mounted=yes
+  export LEVEL_TOOLS_SMALL_DISK="Z:$small_disk"
+else
+  echo "== no small disk could be mounted: the full-disk test is skipped"
+fi
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+echo "== the Windows package"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+zip=$build/level-tools-$version-win64.zip
+rm -f "$zip"
+(cd "$build" && cpack >"$build/cpack.log" 2>&1) || {
+  cat "$build/cpack.log"
+  exit 1
+}
+scratch=$(mktemp -d)
+(cd "$scratch" && cmake -E tar xf "$zip")
+top=$scratch/level-tools-$version-win64
+listing=$(cd "$top" && find . -type f | sed 's|^\./||' | sort)
+expected=$(printf '%s\n' README.md bin/prando.exe bin/toskaren.exe)
+if [ "$listing" != "$expected" ]; then
+  echo "FAIL: the .zip holds:"
+  echo "$listing"
+  exit 1
+fi
+# The sample run by the built tools and by the packaged ones, each in a
+# folder of its own.
+run_sample() {
+  mkdir "$scratch/$1"
+  cp examples/LEV01-10.TXT examples/LEVEL02.LEV "$scratch/$1"
+  (cd "$scratch/$1" && "$wine" "$2/prando.exe" 1-3 && "$wine" "$3/toskaren.exe" 1-3) >"$scratch/$1.out"
+}
+run_sample built "$build/extractor" "$build/builder"
+run_sample packaged "$top/bin" "$top/bin"
+if ! diff -r "$scratch/built" "$scratch/packaged" >/dev/null ||
+  ! cmp -s "$scratch/built.out" "$scratch/packaged.out"; then
+  echo "FAIL: the packaged tools write or print otherwise than the built ones"
+  exit 1
+fi
+"$wine" "$top/bin/prando.exe" --version | grep -q ", package version $version" || {
+  echo "FAIL: the packaged prando.exe does not say version $version"
+  exit 1
+}
+echo "== $(basename "$zip"): both tools and the README; its tools run the sample as built"
