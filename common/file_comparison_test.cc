@@ -1,6 +1,5 @@
 #include "file_comparison.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_system.h"
 #include "text_writer.h"
 
 namespace {
+
+platform::File open_existing(const std::string& path) {
+  int error = 0;
+  return platform::open_for_reading(path, error);
+}
 
 struct Verdict {
   bool differs;
@@ -23,7 +28,7 @@ struct Verdict {
 Verdict compare(const std::string& existing, const std::string& text, size_t piece = 7) {
   std::string path = testing::TempDir() + "comparison-" + std::to_string(::getpid()) + ".txt";
   std::ofstream(path, std::ios::binary) << existing;
-  FileComparison comparison(platform::File(::open(path.c_str(), O_RDONLY)));
+  FileComparison comparison(open_existing(path));
   {
     TextWriter writer(comparison);
     for (size_t at = 0; at < text.size(); at += piece) writer.write(text.substr(at, piece));
@@ -75,10 +80,12 @@ TEST(FileComparison, NoFileDiffersFromAnyTextAtItsFirstByte) {
 
 TEST(FileComparison, ReportsAFileThatCannotBeRead) {
   // A folder opens for reading but every read of it fails.
-  FileComparison comparison(platform::File(::open(testing::TempDir().c_str(), O_RDONLY | O_DIRECTORY)));
+  FileComparison comparison(platform::File(test_support::open_folder_for_reading(testing::TempDir())));
   comparison.compare("text\r\n");
   comparison.finish();
-  EXPECT_EQ(comparison.error(), EISDIR);
+  // The number is the system's (EISDIR on Linux); what counts is that the
+  // failure is kept for the dry run to report.
+  EXPECT_NE(comparison.error(), 0);
 }
 
 }  // namespace

@@ -127,16 +127,16 @@ std::string file_text(FILE* file) {
 }
 
 Copied copy(const std::string& bytes, size_t limit, const std::string& marker, int first, bool bulk) {
-  FILE* input = std::tmpfile();
+  FILE* input = test_support::temporary_stream();
   std::fwrite(bytes.data(), 1, bytes.size(), input);
   std::fflush(input);
   std::rewind(input);
-  TextReader reader(platform::File(::dup(fileno(input))));
+  TextReader reader(platform::File(test_support::duplicate_of(input)));
   std::fclose(input);
-  FILE* output = std::tmpfile();
+  FILE* output = test_support::temporary_stream();
   Copied copied;
   {
-    TextWriter writer(platform::File(::dup(fileno(output))));
+    TextWriter writer(platform::File(test_support::duplicate_of(output)));
     std::string piece;
     for (int k = 0; k < first && reader.read_piece(piece, limit) == PieceRead::piece; ++k) ++copied.pieces;
     if (bulk) {
@@ -218,11 +218,11 @@ struct Skipped {
 };
 
 Skipped skip(const std::string& bytes, size_t limit, int first, bool bulk) {
-  FILE* input = std::tmpfile();
+  FILE* input = test_support::temporary_stream();
   std::fwrite(bytes.data(), 1, bytes.size(), input);
   std::fflush(input);
   std::rewind(input);
-  TextReader reader(platform::File(::dup(fileno(input))));
+  TextReader reader(platform::File(test_support::duplicate_of(input)));
   std::fclose(input);
   Skipped skipped;
   std::string piece;

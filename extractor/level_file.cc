@@ -94,23 +94,28 @@ platform::File open_level_file(const std::string& level_path) {
   return file;
 }
 
-// Writes the new text of the level file (`existing` when it is open, the
-// template otherwise) into its temporary file NAME.$$$ and puts it in place.
-void rewrite_level_file(RunState& run, const std::string& name, platform::File existing, std::string_view block) {
+// Writes the new text of the level file (the old one with the new block,
+// or the template when there is none) into its temporary file NAME.$$$ and
+// puts it in place.
+void rewrite_level_file(RunState& run, const std::string& name, std::string_view block) {
   std::string level_path = name + ".LEV";
   std::string temp_path = name + ".$$$";
-  bool exists = existing.is_open();
-  run.output.progress(Format(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
 
-  // The new text goes straight into the temporary file as the old one is
-  // read. When the temporary file cannot be had, the level file is still
-  // read to its end, so that a read error is reported first, as it would be
-  // if the file had been read before the temporary file was opened.
+  // The temporary file is claimed first, so that a run that waits for
+  // another run on the same level file reads the level file only once that
+  // run has put its text in place; the new text then goes straight into
+  // the temporary file as the old one is read. When the temporary file
+  // cannot be had, the level file is still read to its end, so that a read
+  // error is reported first, as it would be if the file had been read
+  // before the temporary file was opened.
   FileReplacement replacement;
   int error = 0;
   int temp_error = 0;
   bool temp_open = replacement.open(temp_path, level_path, temp_error);
   TextWriter* out = temp_open ? &replacement.writer() : nullptr;
+  platform::File existing = open_level_file(level_path);
+  bool exists = existing.is_open();
+  run.output.progress(Format(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
   if (exists) {
     TextReader reader(std::move(existing));
     splice_level_file(reader, out, block, level_path, run.line_number);
@@ -167,11 +172,10 @@ void judge_level_file(RunState& run, const std::string& name, platform::File exi
 void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) {
   const BackgroundRecord& background = run.tables.background_table[slot];
   run.line_number = 1;
-  platform::File existing = open_level_file(background.name + ".LEV");
   std::string block = background_block(background, objects);
   if (run.output.writes()) {
-    rewrite_level_file(run, background.name, std::move(existing), block);
+    rewrite_level_file(run, background.name, block);
   } else {
-    judge_level_file(run, background.name, std::move(existing), block);
+    judge_level_file(run, background.name, open_level_file(background.name + ".LEV"), block);
   }
 }
