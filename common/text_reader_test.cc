@@ -13,6 +13,17 @@
 
 namespace {
 
+// A reader over `bytes`, held in a temporary file.
+TextReader reader_over(const std::string& bytes) {
+  FILE* file = test_support::temporary_stream();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fflush(file);
+  std::rewind(file);
+  TextReader reader(platform::File(test_support::duplicate_of(file)));
+  std::fclose(file);
+  return reader;
+}
+
 // Reads all of `bytes`, from a temporary file, piece by piece.
 struct Served {
   std::vector<std::string> pieces;
@@ -21,12 +32,7 @@ struct Served {
 };
 
 Served read_all(const std::string& bytes, size_t limit) {
-  FILE* file = test_support::temporary_stream();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
-  std::rewind(file);
-  TextReader reader(platform::File(test_support::duplicate_of(file)));
-  std::fclose(file);
+  TextReader reader = reader_over(bytes);
   Served served;
   std::string piece;
   for (;;) {
@@ -127,12 +133,7 @@ std::string file_text(FILE* file) {
 }
 
 Copied copy(const std::string& bytes, size_t limit, const std::string& marker, int first, bool bulk) {
-  FILE* input = test_support::temporary_stream();
-  std::fwrite(bytes.data(), 1, bytes.size(), input);
-  std::fflush(input);
-  std::rewind(input);
-  TextReader reader(platform::File(test_support::duplicate_of(input)));
-  std::fclose(input);
+  TextReader reader = reader_over(bytes);
   FILE* output = test_support::temporary_stream();
   Copied copied;
   {
@@ -218,12 +219,7 @@ struct Skipped {
 };
 
 Skipped skip(const std::string& bytes, size_t limit, int first, bool bulk) {
-  FILE* input = test_support::temporary_stream();
-  std::fwrite(bytes.data(), 1, bytes.size(), input);
-  std::fflush(input);
-  std::rewind(input);
-  TextReader reader(platform::File(test_support::duplicate_of(input)));
-  std::fclose(input);
+  TextReader reader = reader_over(bytes);
   Skipped skipped;
   std::string piece;
   for (int k = 0; k < first && reader.read_piece(piece, limit) == PieceRead::piece; ++k) ++skipped.passed;
