@@ -142,12 +142,10 @@ void judge_main_levels_file(const BuildRequest& request, RunOutput& output) {
     Fatal(2, Format("\nError %d reading file %s!\n", comparison.error(), output_path.c_str()));
   }
   output.progress("\n");
-  if (!exists) {
-    output.out_of_date(Format("%s would be created.\n", output_path.c_str()));
-  } else if (comparison.differs()) {
-    output.out_of_date(Format("%s would change from line %ld.\n", output_path.c_str(), comparison.difference_line()));
+  if (exists) {
+    output.compared(output_path, comparison);
   } else {
-    output.progress(Format("%s is up to date.\n", output_path.c_str()));
+    output.would_create(output_path);
   }
 }
 

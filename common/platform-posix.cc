@@ -136,6 +136,14 @@ bool sync_directory(const std::string& directory, int& error) {
   return synced;
 }
 
+// Only regular files are read: a folder is refused with EISDIR, anything
+// else that is not a regular file (a FIFO, a device, a socket) with EINVAL.
+bool is_readable_kind(const struct stat& info, int& error) {
+  if (S_ISREG(info.st_mode)) return true;
+  error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
 bool is_regular_file_with_one_name(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
 
 bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -150,8 +158,8 @@ mode_t new_file_mode() {
 // Gives the claimed temporary file the owner, group and permissions of the
 // target, or those of a new file when there is no target. Changing the
 // owner needs rights a user seldom has; the group and the permissions are
-// kept all the same.
-// A folder where the target should be is refused with EISDIR.
+// kept all the same. A folder where the target should be is refused with
+// EISDIR.
 bool take_target_attributes(int handle, const std::string& target, int& error) {
   struct stat info;
   mode_t mode = 0;
@@ -160,11 +168,8 @@ bool take_target_attributes(int handle, const std::string& target, int& error) {
       error = EISDIR;
       return false;
     }
-    if (::fchown(handle, info.st_uid, info.st_gid) != 0) {
-      if (::fchown(handle, static_cast<uid_t>(-1), info.st_gid) != 0) {
-        // The file keeps this user's group.
-      }
-    }
+    // Failing both, the file keeps this user's owner and group.
+    if (::fchown(handle, info.st_uid, info.st_gid) != 0) (void)::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
     mode = info.st_mode & 07777;
   } else {
     mode = new_file_mode();
@@ -329,10 +334,7 @@ File open_for_reading(const std::string& path, int& error) {
   // A FIFO or a device is refused before it is opened, where opening alone
   // could wait or act; the check on the open file below settles it.
   struct stat info;
-  if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    return File();
-  }
+  if (::stat(resolved.c_str(), &info) == 0 && !is_readable_kind(info, error)) return File();
   int handle = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) {
     error = errno;
@@ -343,10 +345,7 @@ File open_for_reading(const std::string& path, int& error) {
     error = errno;
     return File();
   }
-  if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    return File();
-  }
+  if (!is_readable_kind(info, error)) return File();
   // O_NONBLOCK stays: reading a regular file does not heed it.
   return file;
 }
@@ -391,12 +390,6 @@ bool close_file(File& file, int& error) {
     return false;
   }
   return true;
-}
-
-long long file_size(File& file) {
-  struct stat info;
-  if (::fstat(file.handle(), &info) != 0) return -1;
-  return static_cast<long long>(info.st_size);
 }
 
 namespace {

@@ -556,12 +556,6 @@ bool close_file(File& file, int& error) {
   return true;
 }
 
-long long file_size(File& file) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(as_windows(file.handle()), &size)) return -1;
-  return static_cast<long long>(size.QuadPart);
-}
-
 bool open_temporary_file(const std::string& temp_path, const std::string& target_path, TemporaryFile& temporary,
                          File& writer, int& error) {
   if (!resolve_path(temp_path, temporary.path, error) || !resolve_path(target_path, temporary.target, error)) {

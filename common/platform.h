@@ -82,9 +82,6 @@ bool sync_to_disk(File& file, int& error);
 
 bool close_file(File& file, int& error);
 
-// The size of an open file in bytes, or -1 when the system cannot tell.
-long long file_size(File& file);
-
 // The temporary file through which a target file is replaced, held by this
 // run alone from open_temporary_file to the end of the replacement.
 struct TemporaryFile {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "file_comparison.h"
 #include "run_mode.h"
 
 class RunOutput {
@@ -24,6 +25,12 @@ class RunOutput {
   // A file that a real run would create or change, or an export it would
   // make again: printed in every mode.
   void out_of_date(const std::string& text);
+
+  // A dry run's verdicts on a file a real run writes: "PATH would be
+  // created.", or, from the comparison of the new text with the file,
+  // "PATH would change from line N." or "PATH is up to date.".
+  void would_create(const std::string& path);
+  void compared(const std::string& path, const FileComparison& comparison);
 
   // The exit status of a run that completed: 1 for a check that found
   // something out of date, 0 otherwise.

@@ -148,7 +148,7 @@ void rewrite_level_file(RunState& run, const std::string& name, std::string_view
 void judge_level_file(RunState& run, const std::string& name, platform::File existing, std::string_view block) {
   std::string level_path = name + ".LEV";
   if (!existing.is_open()) {
-    run.output.out_of_date(Format("%s would be created.\n", level_path.c_str()));
+    run.output.would_create(level_path);
     return;
   }
   FileComparison comparison(open_level_file(level_path));
@@ -159,12 +159,7 @@ void judge_level_file(RunState& run, const std::string& name, platform::File exi
   int ignored = 0;
   out.finish(false, ignored);
   if (comparison.error() != 0) FatalReadError(8, level_path, run.line_number);
-  if (comparison.differs()) {
-    run.output.out_of_date(
-        Format("%s would change from line %ld.\n", level_path.c_str(), comparison.difference_line()));
-  } else {
-    run.output.progress(Format("%s is up to date.\n", level_path.c_str()));
-  }
+  run.output.compared(level_path, comparison);
 }
 
 }  // namespace

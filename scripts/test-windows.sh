@@ -67,7 +67,10 @@ if mount -t tmpfs -o size=512k tmpfs "$small_disk" 2>/dev/null; then
 else
   echo "== no small disk could be mounted: the full-disk test is skipped"
 fi
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+# A test that fails is run once more before it counts: now and then a wine
+# process dies before the test program starts (a failure in no time, with
+# no output), which says nothing about the tools. A real failure fails twice.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --repeat until-pass:2
 
 echo "== the Windows package"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

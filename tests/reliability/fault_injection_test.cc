@@ -209,24 +209,16 @@ std::string rename_onto_mount_point(Scene& scene) {
   return "";
 }
 
-std::string file_flush_fails(Scene& scene) {
-  lay_out(scene);
-  preload_sync_shim(scene, "SYNC_SHIM_FAIL_FILE=" + std::to_string(EIO));
-  return "";
-}
-
-std::string folder_flush_fails(Scene& scene) {
-  lay_out(scene);
-  preload_sync_shim(scene, "SYNC_SHIM_FAIL_FOLDER=" + std::to_string(EIO));
-  return "";
-}
-
-// Some file systems cannot flush a folder at all; the rename is then as
+// A flush of the file (`what` FILE) or of the folder (FOLDER) that fails
+// with `error`, through the preloaded library. EINVAL for the folder is a
+// file system that cannot flush folders at all; the rename is then as
 // durable as the system makes it.
-std::string folder_flush_not_supported(Scene& scene) {
-  lay_out(scene);
-  preload_sync_shim(scene, "SYNC_SHIM_FAIL_FOLDER=" + std::to_string(EINVAL));
-  return "";
+std::function<std::string(Scene&)> flush_fails(const std::string& what, int error) {
+  return [what, error](Scene& scene) {
+    lay_out(scene);
+    preload_sync_shim(scene, "SYNC_SHIM_FAIL_" + what + "=" + std::to_string(error));
+    return std::string();
+  };
 }
 
 // The level file exists only in lower case, and the folder cannot be
@@ -321,11 +313,11 @@ std::vector<Fault> faults() {
        Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EPERM), Target::kept, kPrandoFolder},
       {"rename onto a mount point", p, rename_onto_mount_point, k8,
        Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EBUSY), Target::kept, kPrandoFolder},
-      {"file flush fails", p, file_flush_fails, k8, Format("Error %d writing file LEVEL02.$$$!\n", EIO),
+      {"file flush fails", p, flush_fails("FILE", EIO), k8, Format("Error %d writing file LEVEL02.$$$!\n", EIO),
        Target::kept, kPrandoFolder},
-      {"folder flush fails", p, folder_flush_fails, k8, Format("Error %d writing file LEVEL02.LEV!\n", EIO),
+      {"folder flush fails", p, flush_fails("FOLDER", EIO), k8, Format("Error %d writing file LEVEL02.LEV!\n", EIO),
        Target::replaced, kPrandoFolder},
-      {"folder flush not supported", p, folder_flush_not_supported, 0, "\b\b\b, done.\n", Target::replaced,
+      {"folder flush not supported", p, flush_fails("FOLDER", EINVAL), 0, "\b\b\b, done.\n", Target::replaced,
        kPrandoFolder},
       {"folder not listable", p, folder_not_listable, k8, Format("Error %d opening file LEVEL02.LEV!\n", EACCES),
        Target::kept, {"LEV01-10.TXT", "level02.lev"}},
@@ -359,11 +351,11 @@ std::vector<Fault> faults() {
        {"LEVEL02.LEV", "LEVELS.INC", "LEVELS.INC.$$$"}},
       {"rename refused", t, rename_refused, kToskarenOutputStatus,
        Format("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", EPERM), Target::kept, kToskarenFolder},
-      {"file flush fails", t, file_flush_fails, kToskarenOutputStatus,
+      {"file flush fails", t, flush_fails("FILE", EIO), kToskarenOutputStatus,
        Format("\nError %d writing file LEVELS.INC!\n", EIO), Target::kept, kToskarenFolder},
-      {"folder flush fails", t, folder_flush_fails, kToskarenOutputStatus,
+      {"folder flush fails", t, flush_fails("FOLDER", EIO), kToskarenOutputStatus,
        Format("\nError %d writing file LEVELS.INC!\n", EIO), Target::replaced, kToskarenFolder},
-      {"folder flush not supported", t, folder_flush_not_supported, 0, "\ndone.\n", Target::replaced,
+      {"folder flush not supported", t, flush_fails("FOLDER", EINVAL), 0, "\ndone.\n", Target::replaced,
        kToskarenFolder},
       {"level file is a FIFO", t, fifo_level, kToskarenLevelFileStatus,
        Format("\nError %d opening file LEVEL02.LEV!\n", EINVAL), Target::kept, kToskarenFolder},
