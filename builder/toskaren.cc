@@ -4,18 +4,20 @@
 
 #include "command_line.h"
 #include "failure.h"
-#include "platform.h"
 #include "main_levels_file.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
-  return RunTool([&arguments]() {
-    ToolArguments command = take_options(arguments);
-    RunOutput output(command.mode);
-    print_banner(output);
-    BuildRequest request = build_level_list(command.arguments);
-    refuse_output_among_level_files(request);
-    write_main_levels_file(request, output);
-    return output.completed_status();
-  });
+namespace {
+
+int run_toskaren(const std::vector<std::string>& arguments) {
+  ToolArguments command = take_options(arguments);
+  RunOutput output(command.mode);
+  print_banner(output);
+  BuildRequest request = build_level_list(command.arguments);
+  refuse_output_among_level_files(request);
+  write_main_levels_file(request, output);
+  return output.completed_status();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunTool(argc, argv, run_toskaren); }

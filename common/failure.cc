@@ -1,11 +1,31 @@
 #include "failure.h"
 
+#include "interrupt.h"
 #include "platform.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
+
+namespace {
+
+const int kOutOfMemoryStatus = 9;
+const char kOutOfMemoryMessage[] = "\nOut of memory!\n";
+
+// The new-handler of the tools: operator new calls it when no memory is
+// left, before it would throw. Nothing here allocates: the temporary file
+// goes as on an interrupt, what the run printed is flushed behind the
+// message, and the process ends.
+[[noreturn]] void end_run_out_of_memory() {
+  remove_registered_file_now();
+  std::fputs(kOutOfMemoryMessage, stdout);
+  std::fflush(stdout);
+  std::_Exit(kOutOfMemoryStatus);
+}
+
+}  // namespace
 
 void Fatal(int status, std::string message) {
   throw Failure{status, std::move(message)};
@@ -37,17 +57,15 @@ void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-int RunTool(const std::function<int()>& body) {
+int RunTool(int argc, char** argv, int (*body)(const std::vector<std::string>& arguments)) {
+  std::set_new_handler(end_run_out_of_memory);
   platform::begin_run();
   int status = 0;
   try {
-    status = body();
+    status = body(platform::command_line_arguments(argc, argv));
   } catch (const Failure& failure) {
     Print(failure.message);
     status = failure.status;
-  } catch (const std::bad_alloc&) {
-    Print("\nOut of memory!\n");
-    status = 9;
   }
   std::fflush(stdout);
   return status;

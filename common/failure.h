@@ -3,8 +3,8 @@
 // (and an unfinished temporary file removed) before the message is printed.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "format_check.h"
 
@@ -27,9 +27,15 @@ std::string Format(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);
 // Writes `text` to standard output exactly as it stands.
 void Print(const std::string& text);
 
-// Runs a tool's body after platform::begin_run; returns the body's status
-// when it completes, otherwise prints the failure's message and returns its
-// status.
-// Standard output is flushed in both cases. A failed write to standard
-// output does not change the status, which tells about the files.
-int RunTool(const std::function<int()>& body);
+// Runs a tool: sets up the process (platform::begin_run), hands the user's
+// arguments to `body` and returns the body's status when it completes;
+// otherwise prints the failure's message and returns its status. Standard
+// output is flushed in both cases. A failed write to standard output does
+// not change the status, which tells about the files.
+//
+// Memory that runs out ends the run at once, wherever it happens, with
+// "\nOut of memory!\n" and status 9: the run's temporary file is removed
+// and standard output flushed, without unwinding, since throwing needs
+// memory that may not be there either. Call it first thing in main: nothing
+// is allocated before it is set up.
+int RunTool(int argc, char** argv, int (*body)(const std::vector<std::string>& arguments));

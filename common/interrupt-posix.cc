@@ -95,3 +95,9 @@ void clear_remove_on_interrupt() {
   InterruptsHeld held;
   g_armed = 0;
 }
+
+void remove_registered_file_now() {
+  InterruptsHeld held;
+  if (g_armed) ::unlink(g_path);
+  g_armed = 0;
+}

@@ -87,3 +87,10 @@ void clear_remove_on_interrupt() {
   InterruptsHeld held;
   guard().armed = false;
 }
+
+void remove_registered_file_now() {
+  InterruptsHeld held;
+  Guard& g = guard();
+  if (g.armed) DeleteFileW(g.path.c_str());
+  g.armed = false;
+}

@@ -34,6 +34,11 @@ void remove_on_interrupt(const std::string& path);
 // Ends the registration; a signal after this has its default action only.
 void clear_remove_on_interrupt();
 
+// Removes the registered file at once and ends the registration, as an
+// interrupt would: for a run that must end where it stands, without
+// unwinding (memory has run out). Allocates nothing.
+void remove_registered_file_now();
+
 // Holds the guarded signals back for the life of the object; one that
 // arrives meanwhile is handled when the object goes. Used where a file comes
 // into being or changes its name, so that the registration and the file

@@ -421,48 +421,65 @@ TEST(Flushes, FileThenRenameThenFolder) {
 }
 
 // Memory that runs out at any moment of a run: the run ends with "Out of
-// memory!" and status 9, or completes, and never leaves a level file that is
-// neither its old nor its new text, or a temporary file. The limits run from
-// too little for the program to start up to enough for the whole run.
+// memory!" and status 9, or completes, and never ends by a signal, leaves
+// the target neither its old nor its new text, or leaves a temporary file.
+// The limits start where the program's loader first lets it run and go up
+// in small steps there, where one allocation more or less decides, then in
+// larger steps up to enough for the whole run.
 TEST(OutOfMemory, EndsWithStatus9AndLosesNothing) {
 #ifdef RELIABILITY_SANITIZED_TOOLS
   GTEST_SKIP() << "the sanitizers' runtime needs more address space than any limit leaves";
 #else
-  ScratchDirectory scratch;
-  Scene scene(Tool::prando, scratch.path());
-  lay_out(scene);
-  const std::string& replaced = new_text(Tool::prando, {"2"});
-  int out_of_memory = 0;
-  int completed = 0;
-  for (long long limit = 2 << 20; limit <= 24 << 20; limit += 256 << 10) {
-    SCOPED_TRACE("address space of " + std::to_string(limit >> 10) + " KiB");
-    write_bytes(scene.target(), scene.old_target);
-    RunOptions options;
-    options.memory_limit = limit;
-    options.quiet_standard_error = true;  // the program's loader complains there
+  for (Tool tool : {Tool::prando, Tool::toskaren}) {
+    SCOPED_TRACE(tool == Tool::prando ? "prando" : "toskaren");
+    ScratchDirectory scratch;
+    Scene scene(tool, scratch.path());
+    lay_out(scene);
+    const Names folder = list_names(scene.folder);
+    const std::string& replaced = new_text(tool, {"2"});
+    // The outcome under `limit`: false when the program could not start.
+    auto run_under = [&](long long limit, RunResult& result) {
+      write_bytes(scene.target(), scene.old_target);
+      RunOptions options;
+      options.memory_limit = limit;
+      options.quiet_standard_error = true;  // the program's loader complains there
+      try {
+        result = run_tool(tool_path(tool), {"2"}, scene.folder, options);
+      } catch (const std::runtime_error&) {
+        return false;  // too little to start the child at all
+      }
+      // The loader gives up before main with a status of its own.
+      return !(result.exited && result.status == 127 && result.output.empty());
+    };
+    const long long kCoarseStep = 64 << 10;
+    const long long kFineStep = 4 << 10;
+    long long lowest = 1 << 20;
     RunResult result;
-    try {
-      result = run_tool(prando_path(), {"2"}, scene.folder, options);
-    } catch (const std::runtime_error&) {
-      continue;  // too little to start the program at all
+    while (lowest < 64 << 20 && !run_under(lowest, result)) lowest += kCoarseStep;
+    ASSERT_LT(lowest, 64 << 20) << "the program never started";
+    int out_of_memory = 0;
+    int completed = 0;
+    for (long long limit = lowest - kCoarseStep; completed < 8; limit += limit < lowest + (1 << 20) ? kFineStep
+                                                                                               : kCoarseStep) {
+      SCOPED_TRACE("address space of " + std::to_string(limit >> 10) + " KiB");
+      if (!run_under(limit, result)) continue;
+      ASSERT_TRUE(result.exited) << describe(result);
+      std::string text = read_bytes(scene.target());
+      EXPECT_TRUE(text == scene.old_target || text == replaced) << "the target is neither old nor new";
+      EXPECT_EQ(list_names(scene.folder), folder);
+      if (result.status == 9) {
+        EXPECT_TRUE(ends_with(result.output, "\nOut of memory!\n")) << result.output;
+        ++out_of_memory;
+      } else {
+        ASSERT_EQ(result.status, 0) << describe(result);
+        EXPECT_EQ(text, replaced);
+        ++completed;
+      }
     }
-    ASSERT_TRUE(result.exited) << describe(result);
-    std::string text = read_bytes(scene.target());
-    EXPECT_TRUE(text == scene.old_target || text == replaced) << "the level file is neither old nor new";
-    EXPECT_EQ(list_names(scene.folder), kPrandoFolder);
-    if (result.status == 9) {
-      EXPECT_TRUE(ends_with(result.output, "\nOut of memory!\n")) << result.output;
-      ++out_of_memory;
-    } else if (result.status == 0) {
-      EXPECT_EQ(text, replaced);
-      ++completed;
-    } else {
-      // The program's loader gives up before main with a status of its own.
-      EXPECT_EQ(result.output, "") << describe(result);
-    }
+    std::cout << (tool == Tool::prando ? "prando" : "toskaren") << ": starts at " << (lowest >> 10) << " KiB, "
+              << out_of_memory << " limits out of memory before it completes\n";
+    EXPECT_GT(out_of_memory, 0) << "no limit made a run run out of memory";
   }
-  EXPECT_GT(out_of_memory, 0) << "no limit made a run run out of memory";
-  EXPECT_GT(completed, 0) << "no limit let the run complete";
 #endif
 }
 
