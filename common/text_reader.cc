@@ -1,6 +1,7 @@
 #include "text_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -8,10 +9,36 @@ const size_t kBufferSize = 64 * 1024;
 const char kCtrlZ = 26;
 }  // namespace
 
-TextReader::TextReader(platform::File file) : file_(std::move(file)), buffer_(kBufferSize) {}
+TextReader::TextReader(platform::File file, CtrlZ ctrl_z)
+    : file_(std::move(file)), ctrl_z_(ctrl_z), buffer_(kBufferSize) {}
+
+void TextReader::note_ctrl_z(size_t rest) {
+  if (ctrl_z_ == CtrlZ::ends_text) return;
+  if (rest == 0) {
+    // The Ctrl-Z was the last byte read: one more read tells.
+    char next = 0;
+    long count = platform::read_some(file_, &next, 1, error_);
+    if (count < 0) {
+      fails_at_end_ = true;
+      return;
+    }
+    rest = static_cast<size_t>(count);
+  }
+  if (rest > 0) {
+    text_after_ctrl_z_ = true;
+    fails_at_end_ = true;
+    error_ = EILSEQ;
+  }
+}
 
 bool TextReader::fill() {
-  if (end_of_data_ || failed_) return false;
+  if (failed_) return false;
+  if (end_of_data_) {
+    // The text before a Ctrl-Z is all read; what stood behind it fails the
+    // read only now, where the text ends.
+    if (fails_at_end_ && position_ == end_) failed_ = true;
+    return false;
+  }
   size_t unread = end_ - position_;
   if (unread > 0 && position_ > 0) std::memmove(buffer_.data(), buffer_.data() + position_, unread);
   position_ = 0;
@@ -28,8 +55,11 @@ bool TextReader::fill() {
   const char* added = buffer_.data() + end_;
   const void* ctrl_z = std::memchr(added, kCtrlZ, static_cast<size_t>(count));
   if (ctrl_z != nullptr) {
-    count = static_cast<const char*>(ctrl_z) - added;
+    size_t at = static_cast<size_t>(static_cast<const char*>(ctrl_z) - added);
+    note_ctrl_z(static_cast<size_t>(count) - at - 1);
+    count = static_cast<long>(at);
     end_of_data_ = true;
+    if (count == 0 && fails_at_end_ && position_ == end_) failed_ = true;
   }
   end_ += static_cast<size_t>(count);
   return count > 0;

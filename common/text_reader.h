@@ -1,6 +1,8 @@
 // Reading DOS text files in line pieces. On disk a line ends with CR LF; the
 // reader turns each CR LF into one newline, keeps a CR that no LF follows,
-// and takes a Ctrl-Z byte as the end of the file.
+// and takes a Ctrl-Z byte as the end of the file. A reader of a file that is
+// rewritten from what it reads can refuse bytes after a Ctrl-Z instead, so
+// that they are not lost by the rewrite.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,12 @@ enum class CopyEnd {
 
 class TextReader {
  public:
-  explicit TextReader(platform::File file);
+  // What a Ctrl-Z byte means: the end of the text, whatever follows it; or
+  // the end only when nothing follows it, bytes after it making the read
+  // fail there.
+  enum class CtrlZ { ends_text, ends_text_only_at_end };
+
+  explicit TextReader(platform::File file, CtrlZ ctrl_z = CtrlZ::ends_text);
 
   // Reads the rest of the current line up to and including its newline, but
   // never more than `limit` characters, so that a longer line arrives as
@@ -68,6 +75,10 @@ class TextReader {
 
   int error() const { return error_; }
 
+  // True when the read failed because bytes follow a Ctrl-Z (with
+  // CtrlZ::ends_text_only_at_end).
+  bool text_after_ctrl_z() const { return text_after_ctrl_z_; }
+
   void close();
 
  private:
@@ -75,11 +86,16 @@ class TextReader {
   // false when no byte was added (end of the file, Ctrl-Z or a failure).
   bool fill();
 
+  // At a Ctrl-Z that `rest` bytes of the last read follow: whether the file
+  // goes on behind it, as far as the rule of ctrl_z_ cares.
+  void note_ctrl_z(size_t rest);
+
   // True when the unread text starts with `marker`; reads more as long as
   // the buffer holds less than the marker and no line end.
   bool unread_text_starts_with(std::string_view marker);
 
   platform::File file_;
+  CtrlZ ctrl_z_;
   std::vector<char> buffer_;
   size_t position_ = 0;
   size_t end_ = 0;
@@ -89,5 +105,7 @@ class TextReader {
   bool at_line_start_ = true;
   bool piece_begins_line_ = true;
   bool last_copied_cr_ = false;  // copy_lines: the byte before a line end
+  bool text_after_ctrl_z_ = false;
+  bool fails_at_end_ = false;  // the read fails once the text before a Ctrl-Z is used up
   int error_ = 0;
 };

@@ -14,12 +14,12 @@
 namespace {
 
 // A reader over `bytes`, held in a temporary file.
-TextReader reader_over(const std::string& bytes) {
+TextReader reader_over(const std::string& bytes, TextReader::CtrlZ ctrl_z = TextReader::CtrlZ::ends_text) {
   FILE* file = test_support::temporary_stream();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fflush(file);
   std::rewind(file);
-  TextReader reader(platform::File(test_support::duplicate_of(file)));
+  TextReader reader(platform::File(test_support::duplicate_of(file)), ctrl_z);
   std::fclose(file);
   return reader;
 }
@@ -31,8 +31,8 @@ struct Served {
   PieceRead last = PieceRead::piece;
 };
 
-Served read_all(const std::string& bytes, size_t limit) {
-  TextReader reader = reader_over(bytes);
+Served read_all(const std::string& bytes, size_t limit, TextReader::CtrlZ ctrl_z = TextReader::CtrlZ::ends_text) {
+  TextReader reader = reader_over(bytes, ctrl_z);
   Served served;
   std::string piece;
   for (;;) {
@@ -132,8 +132,9 @@ std::string file_text(FILE* file) {
   return text;
 }
 
-Copied copy(const std::string& bytes, size_t limit, const std::string& marker, int first, bool bulk) {
-  TextReader reader = reader_over(bytes);
+Copied copy(const std::string& bytes, size_t limit, const std::string& marker, int first, bool bulk,
+            TextReader::CtrlZ ctrl_z = TextReader::CtrlZ::ends_text) {
+  TextReader reader = reader_over(bytes, ctrl_z);
   FILE* output = test_support::temporary_stream();
   Copied copied;
   {
@@ -199,6 +200,51 @@ TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
           EXPECT_EQ(bulk.end, piece_by_piece.end);
           EXPECT_EQ(bulk.marker_piece, piece_by_piece.marker_piece);
           EXPECT_EQ(bulk.end_met, piece_by_piece.end_met);
+        }
+      }
+    }
+  }
+}
+
+// A file that is rewritten from what is read of it may not lose what stands
+// behind a Ctrl-Z: only a Ctrl-Z that ends the file ends its text; with any
+// byte behind it the read fails where the text before it ends, read piece
+// by piece or in bulk.
+TEST(TextReader, RefusesBytesAfterACtrlZWhenAskedTo) {
+  const size_t kBuffer = 64 * 1024;
+  const std::string lots(kBuffer - 1, 'a');  // the Ctrl-Z as the buffer's last byte
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> pieces;
+    PieceRead last;
+  };
+  const Case cases[] = {
+      {"ab\r\n\x1a", {"ab\n"}, PieceRead::nothing},
+      {"ab\r\ncd\x1a", {"ab\n", "cd"}, PieceRead::nothing},
+      {"\x1a", {}, PieceRead::nothing},
+      {"ab\r\n\x1a\r\n", {"ab\n"}, PieceRead::failed},
+      {"ab\r\n\x1a\x1a", {"ab\n"}, PieceRead::failed},
+      {"ab\x1a" "cd\r\n", {}, PieceRead::failed},
+      {"ab\r\x1a\n", {}, PieceRead::failed},
+      {lots + "\x1a", {lots}, PieceRead::nothing},
+      {lots + "\x1a" "b", {}, PieceRead::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("input of " + std::to_string(c.bytes.size()) + " bytes");
+    Served served = read_all(c.bytes, 1 << 20, TextReader::CtrlZ::ends_text_only_at_end);
+    EXPECT_EQ(served.pieces, c.pieces);
+    EXPECT_EQ(served.last, c.last);
+    for (size_t limit : {size_t{119}, size_t{249}}) {
+      for (const std::string& marker : {std::string(), std::string("cd")}) {
+        Copied piece_by_piece = copy(c.bytes, limit, marker, 0, false, TextReader::CtrlZ::ends_text_only_at_end);
+        Copied bulk = copy(c.bytes, limit, marker, 0, true, TextReader::CtrlZ::ends_text_only_at_end);
+        SCOPED_TRACE("limit " + std::to_string(limit) + ", marker \"" + marker + "\"");
+        EXPECT_EQ(bulk.end, piece_by_piece.end);
+        EXPECT_EQ(bulk.pieces, piece_by_piece.pieces);
+        EXPECT_EQ(bulk.end == CopyEnd::failed, c.last == PieceRead::failed);
+        // What a failed copy wrote is thrown away with its temporary file.
+        if (bulk.end != CopyEnd::failed) {
+          EXPECT_EQ(bulk.written, piece_by_piece.written);
         }
       }
     }

@@ -13,6 +13,10 @@
 namespace {
 
 const size_t kPieceLimit = 119;
+// A rewrite keeps every byte of the level file: one behind a Ctrl-Z, which
+// reading takes as the end of the text, would be lost, so such a file is
+// refused as unreadable. A Ctrl-Z that ends the file still ends its text.
+const TextReader::CtrlZ kLevelFileCtrlZ = TextReader::CtrlZ::ends_text_only_at_end;
 const std::string_view kBlockStart = ";-----START OF BACKGROUND DATA";
 const std::string_view kBlockEnd = ";-----END OF BACKGROUND";
 
@@ -117,7 +121,7 @@ void rewrite_level_file(RunState& run, const std::string& name, std::string_view
   bool exists = existing.is_open();
   run.output.progress(Format(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
   if (exists) {
-    TextReader reader(std::move(existing));
+    TextReader reader(std::move(existing), kLevelFileCtrlZ);
     splice_level_file(reader, out, block, level_path, run.line_number);
     reader.close();
     run.output.progress("\b\b\b, writing...");
@@ -153,7 +157,7 @@ void judge_level_file(RunState& run, const std::string& name, platform::File exi
   }
   FileComparison comparison(open_level_file(level_path));
   TextWriter out(comparison);
-  TextReader reader(std::move(existing));
+  TextReader reader(std::move(existing), kLevelFileCtrlZ);
   splice_level_file(reader, &out, block, level_path, run.line_number);
   reader.close();
   int ignored = 0;

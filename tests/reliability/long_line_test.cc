@@ -1,8 +1,9 @@
 // Large inputs made here rather than kept as fixtures. A single line of
 // several megabytes, read in pieces, must be carried over byte for byte by
 // both tools and cost an export nothing but line numbers; a file whose size
-// is far larger than its text must cost no more memory than its text.
+// is far larger than its text must cost no more than its text.
 #include <cstdint>
+#include <fstream>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -78,28 +79,33 @@ TEST(LongLine, ToskarenCopiesItUnchanged) {
   EXPECT_EQ(main_file.compare(found + line.size(), 19, ";-----END OF LEVEL."), 0);
 }
 
-// The text of a level file ends at its Ctrl-Z; a file that the system says
-// is 2 TB long (a sparse file) with a Ctrl-Z after the sample text is an
-// ordinary small level file, and is rewritten like the sample.
-TEST(LargeFile, SparseLevelFileEndingInCtrlZ) {
-  ScratchDirectory plain;
+// A level file that the system says is 2 TB long (a sparse file) with a
+// Ctrl-Z after the sample text: its text ends at the Ctrl-Z, and since a
+// rewrite would drop the bytes behind it, it is refused as unreadable at
+// once, without reading on, and left as it is.
+TEST(LargeFile, SparseLevelFileWithTextAfterItsCtrlZIsRefusedAtOnce) {
   ScratchDirectory sparse;
-  write_bytes(plain.path() / "LEV01-10.TXT", sample_export());
-  write_bytes(plain.path() / "LEVEL02.LEV", sample_level_file());
   write_bytes(sparse.path() / "LEV01-10.TXT", sample_export());
-  write_bytes(sparse.path() / "LEVEL02.LEV", sample_level_file() + "\x1a");
+  const std::string text = sample_level_file() + "\x1a";
+  write_bytes(sparse.path() / "LEVEL02.LEV", text);
   const std::uintmax_t kSize = std::uintmax_t{2} << 40;
   std::error_code error;
   fs::resize_file(sparse.path() / "LEVEL02.LEV", kSize, error);
   if (error) {
     GTEST_SKIP() << "this file system holds no sparse file of 2 TB";
   }
-  RunResult plain_result = run_tool(prando_path(), {"2"}, plain.path());
-  RunResult sparse_result = run_tool(prando_path(), {"2"}, sparse.path());
-  ASSERT_TRUE(plain_result.exited && plain_result.status == 0) << describe(plain_result);
-  ASSERT_TRUE(sparse_result.exited && sparse_result.status == 0) << describe(sparse_result);
-  ASSERT_EQ(fs::file_size(sparse.path() / "LEVEL02.LEV"), fs::file_size(plain.path() / "LEVEL02.LEV"));
-  EXPECT_EQ(read_bytes(sparse.path() / "LEVEL02.LEV"), read_bytes(plain.path() / "LEVEL02.LEV"));
+  RunOptions options;
+  options.time_limit_seconds = 20;  // reading 2 TB of zeros would take far longer
+  RunResult result = run_tool(prando_path(), {"2"}, sparse.path(), options);
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, 8) << describe(result);
+  EXPECT_NE(result.output.find("\nError reading file LEVEL02.LEV on line "), std::string::npos) << result.output;
+  EXPECT_EQ(fs::file_size(sparse.path() / "LEVEL02.LEV"), kSize);
+  std::ifstream in(sparse.path() / "LEVEL02.LEV", std::ios::binary);
+  std::string start(text.size() + 16, '?');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  EXPECT_EQ(start, text + std::string(16, '\0'));
+  EXPECT_EQ(list_names(sparse.path()), (std::vector<std::string>{"LEV01-10.TXT", "LEVEL02.LEV"}));
 }
 
 }  // namespace
