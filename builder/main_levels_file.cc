@@ -5,8 +5,7 @@
 
 #include "ascii_text.h"
 #include "failure.h"
-#include "file_comparison.h"
-#include "file_replacement.h"
+#include "output_file.h"
 #include "platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -21,10 +20,14 @@ const std::string_view kEndOfLevel = ";-----END OF LEVEL";
 
 const size_t kPointersPerLine = 6;
 
+// The first line of every main levels file.
+const std::string_view kHeadingLine = ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\n";
+
 // The heading, the level count and the table of pointers to the levels,
 // labelled by position: level01, level02, ... level100 and on.
 void write_heading(TextWriter& main_file, size_t level_count) {
-  main_file.write(";-----MAIN LEVELS FILE (included by VURKAS.ASM).\n\n");
+  main_file.write(kHeadingLine);
+  main_file.write("\n");
   main_file.write(Format("\t\t.equ\tLAST_LEV,%zu\t\t;Highest level in game.\n\n", level_count));
   main_file.write("lev_list:\t;List of pointers to level data.");
   for (size_t position = 1; position <= level_count; ++position) {
@@ -104,58 +107,65 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
   }
 }
 
-void replace_main_levels_file(const BuildRequest& request, const RunOutput& output) {
-  const std::string& output_path = request.output_path;
-  int error = 0;
-  FileReplacement replacement;
-  if (!replacement.open(temp_path_of(output_path), output_path, error)) {
-    Fatal(2, Format("Error %d opening file %s!\n", error, output_path.c_str()));
-  }
-  write_text(replacement.writer(), request, output);
-  FileReplacement::Step failed;
-  if (!replacement.finish(failed, error)) {
-    if (failed == FileReplacement::Step::renaming) {
-      Fatal(2, Format("\nError %d renaming file %s to %s!\n", error, temp_path_of(output_path).c_str(),
+// Ends the run at the step where writing the main levels file stopped
+// (status 2). Failures after the levels' row begin on a line of their own.
+[[noreturn]] void main_file_failure(const ReplacementProblem& problem, const std::string& output_path) {
+  using Step = ReplacementProblem::Step;
+  switch (problem.step) {
+    case Step::finding_target:
+    case Step::opening_target:
+    case Step::target_read_only:
+    case Step::claiming:
+      Fatal(2, Format("Error %d opening file %s!\n", problem.error, output_path.c_str()));
+    case Step::reading_target:
+      Fatal(2, Format("\nError %d reading file %s!\n", problem.error, output_path.c_str()));
+    case Step::waiting:
+      Fatal(2, Format("Error: %s is held by another run; gave up waiting for it!\n", output_path.c_str()));
+    case Step::target_changed:
+      Fatal(2, Format("\nError: %s changed while it was being rewritten; it is left as it is!\n",
                       output_path.c_str()));
-    }
-    main_file_write_error(error, output_path);
+    case Step::renaming:
+      Fatal(2, Format("\nError %d renaming file %s to %s!\n", problem.error, temp_path_of(output_path).c_str(),
+                      output_path.c_str()));
+    case Step::writing:
+    case Step::flushing_folder:
+    case Step::none:
+      break;
   }
-  output.progress("\ndone.\n");
+  main_file_write_error(problem.error, output_path);
 }
 
-// A dry run's verdict on the main levels file: the text a real run would
-// write is made by the same code and compared with the file on disk, read
-// through a handle of its own, in place of being written.
-void judge_main_levels_file(const BuildRequest& request, RunOutput& output) {
-  const std::string& output_path = request.output_path;
+// A file that is neither empty nor a main levels file is somebody's work
+// under the output's name (a level file typed as the first argument, say):
+// it is left as it is.
+void refuse_other_files(const OutputFile& file, const std::string& output_path) {
+  if (!file.target_exists()) return;
   int error = 0;
-  platform::File existing = platform::open_for_reading(output_path, error);
-  if (!existing.is_open() && error != platform::kErrorNoSuchFile) {
-    Fatal(2, Format("Error %d opening file %s!\n", error, output_path.c_str()));
-  }
-  bool exists = existing.is_open();
-  FileComparison comparison(std::move(existing));
-  TextWriter main_file(comparison);
-  write_text(main_file, request, output);
-  main_file.finish(false, error);
-  if (comparison.error() != 0) {
-    Fatal(2, Format("\nError %d reading file %s!\n", comparison.error(), output_path.c_str()));
-  }
-  output.progress("\n");
-  if (exists) {
-    output.compared(output_path, comparison);
-  } else {
-    output.would_create(output_path);
+  platform::File existing = file.open_target(error);
+  if (!existing.is_open()) main_file_failure({ReplacementProblem::Step::opening_target, error}, output_path);
+  TextReader reader(std::move(existing));
+  std::string first_line;
+  PieceRead read = reader.read_piece(first_line, kPieceLimit);
+  if (read == PieceRead::failed) main_file_failure({ReplacementProblem::Step::reading_target, reader.error()}, output_path);
+  if (read == PieceRead::piece && first_line != kHeadingLine) {
+    Fatal(2, Format("Error: %s is not a main levels file; it is left as it is!\n", output_path.c_str()));
   }
 }
 
 }  // namespace
 
 void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
-  output.progress(Format("Building main level file %s...\n", request.output_path.c_str()));
+  const std::string& output_path = request.output_path;
+  output.progress(Format("Building main level file %s...\n", output_path.c_str()));
+  OutputFile file(output.mode(), output_path, temp_path_of(output_path));
+  if (ReplacementProblem problem = file.open()) main_file_failure(problem, output_path);
+  refuse_other_files(file, output_path);
+  write_text(*file.writer(), request, output);
+  if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path);
   if (output.writes()) {
-    replace_main_levels_file(request, output);
+    output.progress("\ndone.\n");
   } else {
-    judge_main_levels_file(request, output);
+    output.progress("\n");
+    file.report_verdict(output);
   }
 }

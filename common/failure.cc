@@ -57,6 +57,12 @@ void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void PrintDiagnostic(const std::string& line) {
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 int RunTool(int argc, char** argv, int (*body)(const std::vector<std::string>& arguments)) {
   std::set_new_handler(end_run_out_of_memory);
   platform::begin_run();

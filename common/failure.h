@@ -27,6 +27,11 @@ std::string Format(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);
 // Writes `text` to standard output exactly as it stands.
 void Print(const std::string& text);
 
+// Writes a diagnostic line to standard error at once, after what standard
+// output holds so far, so that the two streams read in order where they
+// meet.
+void PrintDiagnostic(const std::string& line);
+
 // Runs a tool: sets up the process (platform::begin_run), hands the user's
 // arguments to `body` and returns the body's status when it completes;
 // otherwise prints the failure's message and returns its status. Standard

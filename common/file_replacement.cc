@@ -1,32 +1,300 @@
 #include "file_replacement.h"
 
-FileReplacement::~FileReplacement() {
-  writer_.reset();
-  platform::discard_temporary_file(temporary_);
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "failure.h"
+#include "interrupt.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Symbolic links followed to reach a target, at the most, as the system's
+// own limit for a path.
+const int kMostLinks = 40;
+
+// A name that keeps changing under the tool is given up after this many
+// looks (error 17).
+const int kClaimAttempts = 1000;
+
+// How long a run waits for another that holds its temporary file or its
+// target before it says so, and, unless LEVEL_TOOLS_WAIT_SECONDS says
+// otherwise, before it gives up.
+const auto kQuietWait = std::chrono::seconds(1);
+const int kDefaultWaitSeconds = 60;
+
+int wait_limit_seconds() {
+  const char* setting = std::getenv("LEVEL_TOOLS_WAIT_SECONDS");
+  if (setting == nullptr || *setting == '\0') return kDefaultWaitSeconds;
+  char* end = nullptr;
+  long seconds = std::strtol(setting, &end, 10);
+  if (*end != '\0' || seconds < 0 || seconds > 24 * 3600) return kDefaultWaitSeconds;
+  return static_cast<int>(seconds);
 }
 
-bool FileReplacement::open(const std::string& temp_path, const std::string& target_path, int& error) {
-  platform::File file;
-  if (!platform::open_temporary_file(temp_path, target_path, temporary_, file, error)) return false;
-  writer_.emplace(std::move(file));
-  return true;
-}
+// Waiting for another run to let go of `path`: short pauses, one line on
+// standard error once the wait grows long enough to be noticed, and the end
+// of the wait at the limit.
+class Wait {
+ public:
+  explicit Wait(std::string path) : path_(std::move(path)) {}
 
-bool FileReplacement::finish(Step& failed, int& error) {
-  if (!writer_->finish(true, error)) {
-    failed = Step::writing;
-    return false;
+  // Pauses once; false when the limit has passed.
+  bool pause() {
+    if (!started_) {
+      started_ = true;
+      start_ = Clock::now();
+      limit_ = std::chrono::seconds(wait_limit_seconds());
+    }
+    Clock::duration waited = Clock::now() - start_;
+    if (waited >= limit_) return false;
+    if (!said_ && waited >= kQuietWait) {
+      said_ = true;
+      PrintDiagnostic(Format("%s: note: waiting for another run that holds it (at most %lld s)...\n", path_.c_str(),
+                             static_cast<long long>(limit_.count())));
+    }
+    // Short pauses at first, so that runs following each other lose little
+    // time; longer ones once the wait is a real one.
+    std::this_thread::sleep_for(waited < kQuietWait ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20));
+    return true;
   }
-  switch (platform::put_in_place(temporary_, error)) {
-    case platform::PlaceResult::placed:
+
+ private:
+  std::string path_;
+  bool started_ = false;
+  bool said_ = false;
+  Clock::time_point start_;
+  std::chrono::seconds limit_{0};
+};
+
+ReplacementProblem problem(ReplacementProblem::Step step, int error) { return ReplacementProblem{step, error}; }
+
+// The path of `name` in the folder of `path`.
+std::string beside(const std::string& path, const std::string& name) {
+  size_t separator = path.find_last_of(platform::kPathSeparators);
+  return separator == std::string::npos ? name : path.substr(0, separator + 1) + name;
+}
+
+}  // namespace
+
+ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
+                                      OutputTarget& target) {
+  using Step = ReplacementProblem::Step;
+  int error = 0;
+  std::string path;
+  if (!platform::resolve_path(target_path, path, error)) return problem(Step::finding_target, error);
+  platform::Entry entry;
+  for (int links = 0;; ++links) {
+    if (!platform::look_at(path, entry, error)) return problem(Step::finding_target, error);
+    if (entry.kind != platform::Entry::Kind::link) break;
+    if (links == kMostLinks) return problem(Step::finding_target, ELOOP);
+    // The kernel's rule for links in shared folders, kept whatever the
+    // kernel is set to.
+    std::string folder = platform::folder_of(path);
+    platform::FolderRights rights = platform::rights_of_folder(folder);
+    if (rights.shared && !entry.owned_by_user && entry.owner != rights.owner) {
+      return problem(Step::finding_target, EACCES);
+    }
+    std::string leads_to;
+    if (!platform::read_link(path, leads_to, error)) return problem(Step::finding_target, error);
+    path = platform::is_absolute(leads_to) ? leads_to : beside(path, leads_to);
+  }
+  switch (entry.kind) {
+    case platform::Entry::Kind::missing: {
+      // A new file where the name, or the link, points: its folder must be
+      // there.
+      platform::Entry folder;
+      if (!platform::look_at(platform::folder_of(path), folder, error)) return problem(Step::finding_target, error);
+      if (folder.kind != platform::Entry::Kind::directory) return problem(Step::opening_target, ENOENT);
       break;
-    case platform::PlaceResult::rename_failed:
-      failed = Step::renaming;
-      return false;
-    case platform::PlaceResult::folder_flush_failed:
-      failed = Step::flushing_folder;
-      return false;
+    }
+    case platform::Entry::Kind::regular:
+      break;
+    case platform::Entry::Kind::directory:
+      return problem(Step::opening_target, EISDIR);
+    default:
+      return problem(Step::opening_target, EINVAL);
   }
-  platform::discard_temporary_file(temporary_);
-  return true;
+  target.path = path;
+  target.exists = entry.kind == platform::Entry::Kind::regular;
+  std::string temp_name = temp_path.substr(temp_path.find_last_of(platform::kPathSeparators) + 1);
+  if (!platform::resolve_path(beside(path, temp_name), target.temp_path, error)) {
+    return problem(Step::claiming, error);
+  }
+  if (target.exists && !platform::may_write(path, entry)) return problem(Step::target_read_only, EACCES);
+  return {};
+}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::discard() {
+  writer_.reset();
+  if (claim_.is_open() && !in_place_) {
+    InterruptsHeld held;
+    platform::remove_claimed(target_.temp_path, claim_);
+    clear_remove_on_interrupt();
+  }
+  int ignored = 0;
+  platform::close_file(claim_, ignored);
+  platform::close_file(target_lock_, ignored);
+}
+
+ReplacementProblem FileReplacement::claim_temporary_file() {
+  using Step = ReplacementProblem::Step;
+  const std::string& path = target_.temp_path;
+  Wait wait(path);
+  int error = 0;
+  // Waiting for a holder is not a change; a name that changes is looked at
+  // again, up to a limit.
+  for (int changes = 0; changes < kClaimAttempts; ++changes) {
+    platform::Entry entry;
+    if (!platform::look_at(path, entry, error)) return problem(Step::claiming, error);
+    switch (entry.kind) {
+      case platform::Entry::Kind::missing:
+        break;
+      case platform::Entry::Kind::directory:
+        return problem(Step::claiming, EISDIR);
+      case platform::Entry::Kind::regular:
+        if (entry.links == 1) break;
+        [[fallthrough]];
+      default:
+        // Never followed or written through: the name is the tool's.
+        if (!platform::remove_name(path, error)) return problem(Step::claiming, error);
+        continue;
+    }
+    // Another user's leftover is taken over only when it could be removed;
+    // it is removed once nobody holds it.
+    bool foreign = entry.kind == platform::Entry::Kind::regular && !entry.owned_by_user;
+    if (foreign && !platform::may_remove(path, entry)) return problem(Step::claiming, EPERM);
+    bool created = false;
+    platform::Claim claim;
+    {
+      // A file claimed here is registered for removal before an interrupt
+      // can be handled.
+      InterruptsHeld held;
+      claim = platform::claim_name(path, claim_, created, error);
+      if (claim == platform::Claim::claimed) remove_on_interrupt(path);
+    }
+    switch (claim) {
+      case platform::Claim::claimed:
+        break;
+      case platform::Claim::held:
+        if (!wait.pause()) return problem(Step::waiting, EWOULDBLOCK);
+        --changes;
+        continue;
+      case platform::Claim::changed:
+        continue;
+      case platform::Claim::failed:
+        return problem(Step::claiming, error);
+    }
+    if (created || !foreign) return {};
+    // A leftover of another user, which that user could still write to
+    // through a descriptor kept open: made afresh.
+    {
+      InterruptsHeld held;
+      platform::remove_claimed(path, claim_);
+      clear_remove_on_interrupt();
+    }
+  }
+  return problem(Step::claiming, EEXIST);
+}
+
+ReplacementProblem FileReplacement::lock_target() {
+  using Step = ReplacementProblem::Step;
+  Wait wait(target_.path);
+  int error = 0;
+  for (int changes = 0; changes < kClaimAttempts; ++changes) {
+    platform::File file = platform::open_for_reading(target_.path, error);
+    if (!file.is_open()) {
+      if (error != platform::kErrorNoSuchFile) return problem(Step::opening_target, error);
+      found_ = platform::FileIdentity();
+      return {};
+    }
+    switch (platform::try_lock(file, error)) {
+      case platform::Lock::locked:
+      case platform::Lock::unsupported:
+        break;
+      case platform::Lock::held:
+        if (!wait.pause()) return problem(Step::waiting, EWOULDBLOCK);
+        --changes;
+        continue;
+      case platform::Lock::failed:
+        return problem(Step::opening_target, error);
+    }
+    // A run that held the lock may have replaced the target meanwhile: the
+    // lock must be the one of the file that the name leads to now.
+    found_ = platform::identity_of(file);
+    if (found_.same_file(platform::identity_at(target_.path))) {
+      target_lock_ = std::move(file);
+      return {};
+    }
+  }
+  return problem(Step::opening_target, EEXIST);
+}
+
+ReplacementProblem FileReplacement::open(const OutputTarget& target) {
+  using Step = ReplacementProblem::Step;
+  target_ = target;
+  if (ReplacementProblem claimed = claim_temporary_file()) return claimed;
+  if (ReplacementProblem locked = lock_target()) {
+    discard();
+    return locked;
+  }
+  int error = 0;
+  if (!platform::empty_file(claim_, error)) {
+    discard();
+    return problem(Step::writing, error);
+  }
+  bool attributes_given = found_.exists ? platform::copy_attributes(target_.path, claim_, owner_kept_, error)
+                                        : platform::give_new_file_permissions(claim_, error);
+  if (!attributes_given) {
+    discard();
+    return problem(Step::writing, error);
+  }
+  if (!owner_kept_) {
+    platform::Entry entry;
+    if (platform::look_at(target_.path, entry, error)) target_owner_ = entry.owner;
+  }
+  platform::File writer = platform::duplicate(claim_, error);
+  if (!writer.is_open()) {
+    discard();
+    return problem(Step::writing, error);
+  }
+  writer_.emplace(std::move(writer));
+  return {};
+}
+
+ReplacementProblem FileReplacement::finish() {
+  ReplacementProblem problem = put_in_place();
+  discard();
+  return problem;
+}
+
+ReplacementProblem FileReplacement::put_in_place() {
+  using Step = ReplacementProblem::Step;
+  int error = 0;
+  if (!writer_->finish(true, error)) return problem(Step::writing, error);
+  {
+    // The look and the rename as close together as they can be; the
+    // registration ends with the rename, after which the name may be
+    // another run's new temporary file.
+    InterruptsHeld held;
+    if (!(platform::identity_at(target_.path) == found_)) return problem(Step::target_changed, 0);
+    if (!platform::replace_name(target_.temp_path, target_.path, error)) return problem(Step::renaming, error);
+    in_place_ = true;
+    clear_remove_on_interrupt();
+  }
+  if (!owner_kept_) {
+    platform::Entry entry;
+    if (platform::look_at(target_.path, entry, error)) {
+      PrintDiagnostic(Format("%s: warning: its owner %s could not be kept; it now belongs to %s\n",
+                             target_.path.c_str(), platform::name_of_user(target_owner_).c_str(),
+                             platform::name_of_user(entry.owner).c_str()));
+    }
+  }
+  if (!platform::flush_folder(platform::folder_of(target_.path), error)) return problem(Step::flushing_folder, error);
+  return {};
 }

@@ -1,9 +1,17 @@
-// Writing a file anew without ever exposing a half-written one: the new text
-// goes to a temporary file beside the target, which is written completely,
-// flushed to the disk and closed, each step checked, and then renamed over
-// the target; the folder is flushed last. Runs that replace the same target
-// at the same time follow each other. A replacement that does not finish
-// leaves the target as it was and removes its temporary file.
+// Writing a file anew without ever exposing a half-written one, and without
+// losing what somebody else made meanwhile. The new text goes to a temporary
+// file beside the target, claimed by this run alone; it gets the target's
+// owner, group, permissions and extended attributes before any text is in
+// it, is written completely, flushed to the disk and closed, each step
+// checked, and replaces the target in one rename only when the target is
+// still the very file the run found; the folder is flushed last. Runs that
+// write the same target at the same time, of either tool, follow each
+// other. A replacement that does not finish leaves the target as it was and
+// removes its temporary file.
+//
+// The target is found as it stands on disk: its name ignoring case, then
+// through symbolic links to the file they lead to, which is replaced where
+// it stands, the link staying a link.
 #pragma once
 
 #include <optional>
@@ -12,31 +20,89 @@
 #include "platform.h"
 #include "text_writer.h"
 
+// Where a replacement stopped, for the tool to tell in its own words.
+struct ReplacementProblem {
+  enum class Step {
+    none,
+    finding_target,     // the target, or a link on the way to it, cannot be looked at or followed
+    opening_target,     // the target exists but cannot be opened for reading
+    reading_target,     // a dry run's reading of the target, to compare it, failed
+    target_read_only,   // its rights deny this user writing (error 13)
+    claiming,           // the temporary file cannot be had
+    waiting,            // another run held the temporary file or the target past the time limit
+    writing,            // writing, flushing or closing the temporary file, or giving it the target's attributes
+    target_changed,     // another program replaced or changed the target during the run
+    renaming,
+    flushing_folder,    // the target holds the new text, but the disk may not have it yet
+  };
+  Step step = Step::none;
+  int error = 0;
+  explicit operator bool() const { return step != Step::none; }
+};
+
+// The target of a run's output as found on disk.
+struct OutputTarget {
+  std::string path;       // the file itself, as it stands on disk (the end of any link)
+  std::string temp_path;  // its temporary file, beside it
+  bool exists = false;
+};
+
+// Finds the target `target_path` (looked up ignoring case, links followed)
+// and beside it the temporary file of `temp_path`'s file name. A link in a folder that
+// every user may write to and that keeps others' files (sticky, as /tmp) is
+// followed only when it belongs to the user running or to the folder's
+// owner, so that nobody can steer the rewrite elsewhere (error 13
+// otherwise). A link that leads nowhere leads to a new file where it points,
+// when that folder exists. A target whose rights deny this user writing is
+// refused; a dry run judges by the same rules.
+ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
+                                      OutputTarget& target);
+
 class FileReplacement {
  public:
-  // The step at which finish() failed.
-  enum class Step { writing, renaming, flushing_folder };
-
   FileReplacement() = default;
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Claims `temp_path` as the temporary file for `target_path` (see
-  // platform::open_temporary_file). False with the system's error number
-  // when it cannot be had.
-  bool open(const std::string& temp_path, const std::string& target_path, int& error);
+  // Claims the temporary file of `target` and locks the target against
+  // other runs, waiting while another run holds either (a line on standard
+  // error after a second says so; past the limit, 60 seconds or
+  // LEVEL_TOOLS_WAIT_SECONDS, the run gives up). Whatever stands at the
+  // temporary name is never followed or written through: a link, a FIFO, a
+  // device, a file of other names or a leftover of another user is removed
+  // (the name is the tool's) and the file made afresh; a folder there is
+  // refused (error 21), as is another user's leftover that this user could
+  // not remove. The file then gets the target's attributes (see
+  // platform::copy_attributes), or a new file's permissions.
+  ReplacementProblem open(const OutputTarget& target);
 
   // Where the new text goes, as DOS text; valid after a successful open().
   TextWriter& writer() { return *writer_; }
 
+  // A handle for reading the target that open() found and locked: the
+  // very file finish() replaces.
+  platform::File read_target(int& error) const { return platform::duplicate(target_lock_, error); }
+
   // Writes out, flushes and closes the temporary file and puts it in the
-  // target's place. False with the failed step and the system's error
-  // number; the target is then as it was, except after `flushing_folder`,
-  // when it holds the new text that the disk may not have yet.
-  bool finish(Step& failed, int& error);
+  // target's place, when the target is still what the run found (the same
+  // file, size and time; no file where there was none). The target is as
+  // it was after any failure but `flushing_folder`, and the temporary file
+  // is gone in every case.
+  ReplacementProblem finish();
 
  private:
-  platform::TemporaryFile temporary_;
+  ReplacementProblem claim_temporary_file();
+  ReplacementProblem put_in_place();
+  ReplacementProblem lock_target();
+  void discard();
+
+  OutputTarget target_;
+  platform::File claim_;       // the temporary file, held by this run
+  platform::File target_lock_;  // the target, open and locked while the run writes it
+  platform::FileIdentity found_;
   std::optional<TextWriter> writer_;
+  bool owner_kept_ = true;
+  long long target_owner_ = -1;
+  bool in_place_ = false;
 };

@@ -8,14 +8,17 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -88,13 +91,6 @@ bool find_entry_ignoring_case(const std::string& directory, const std::string& n
   return find_entries_ignoring_case(directory, names, 1, error);
 }
 
-std::string directory_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Starts `name` through PATH the way the shell's own search does; the
 // child's process id, or -1 when no such program could be started. A
 // signal that the tool ignores only for itself has its default action in
@@ -121,21 +117,6 @@ void wait_for(pid_t child) {
   }
 }
 
-// Makes a folder's entries durable after a rename. A file system that
-// cannot flush folders at all says so with EINVAL or ENOTSUP.
-bool sync_directory(const std::string& directory, int& error) {
-  int handle = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) {
-    error = errno;
-    return false;
-  }
-  bool synced = ::fsync(handle) == 0;
-  if (!synced) error = errno;
-  ::close(handle);
-  if (!synced && (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP)) return true;
-  return synced;
-}
-
 // Only regular files are read: a folder is refused with EISDIR, anything
 // else that is not a regular file (a FIFO, a device, a socket) with EINVAL.
 bool is_readable_kind(const struct stat& info, int& error) {
@@ -144,144 +125,68 @@ bool is_readable_kind(const struct stat& info, int& error) {
   return false;
 }
 
-bool is_regular_file_with_one_name(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
-
-bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The permissions a new file gets: 0666 less the umask.
-mode_t new_file_mode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+FileIdentity identity_from(const struct stat& info) {
+  FileIdentity identity;
+  identity.exists = true;
+  identity.volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.index = static_cast<std::uint64_t>(info.st_ino);
+  identity.size = static_cast<std::uint64_t>(info.st_size);
+  identity.modified_seconds = static_cast<long long>(info.st_mtim.tv_sec);
+  identity.modified_nanoseconds = static_cast<long>(info.st_mtim.tv_nsec);
+  return identity;
 }
 
-// Gives the claimed temporary file the owner, group and permissions of the
-// target, or those of a new file when there is no target. Changing the
-// owner needs rights a user seldom has; the group and the permissions are
-// kept all the same. A folder where the target should be is refused with
-// EISDIR.
-bool take_target_attributes(int handle, const std::string& target, int& error) {
-  struct stat info;
-  mode_t mode = 0;
-  if (::stat(target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      error = EISDIR;
+bool is_unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The extended attributes of `target`, copied onto `handle` one by one. An
+// attribute the file already holds with the same value (a label the system
+// gives every new file) needs no copy.
+bool copy_extended_attributes(const std::string& target, int handle, int& error) {
+  ssize_t size = ::listxattr(target.c_str(), nullptr, 0);
+  if (size < 0) {
+    if (is_unsupported(errno)) return true;
+    error = errno;
+    return false;
+  }
+  std::vector<char> names(static_cast<size_t>(size));
+  size = ::listxattr(target.c_str(), names.data(), names.size());
+  if (size < 0) {
+    error = errno;
+    return false;
+  }
+  std::vector<char> value;
+  std::vector<char> present;
+  for (size_t at = 0; at < static_cast<size_t>(size); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    ssize_t length = ::getxattr(target.c_str(), name, nullptr, 0);
+    if (length >= 0) {
+      value.resize(static_cast<size_t>(length));
+      length = ::getxattr(target.c_str(), name, value.data(), value.size());
+    }
+    if (length < 0) {
+      error = errno;
       return false;
     }
-    // Failing both, the file keeps this user's owner and group.
-    if (::fchown(handle, info.st_uid, info.st_gid) != 0) (void)::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
-    mode = info.st_mode & 07777;
-  } else {
-    mode = new_file_mode();
-  }
-  // A file system without POSIX permissions (a FAT stick, say) gives every
-  // file the mode of its mount and may refuse to change it.
-  if (::fchmod(handle, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) {
-    error = errno;
+    if (::fsetxattr(handle, name, value.data(), static_cast<size_t>(length), 0) == 0) continue;
+    int set_error = errno;
+    present.resize(static_cast<size_t>(length));
+    if (::fgetxattr(handle, name, present.data(), present.size()) == length &&
+        std::memcmp(present.data(), value.data(), static_cast<size_t>(length)) == 0) {
+      continue;
+    }
+    error = set_error;
     return false;
   }
   return true;
 }
 
-// Removes what stands at the temporary name so that the file can be made
-// afresh; the name belongs to this tool.
-bool remove_entry(const std::string& path, int& error) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+// A file system without POSIX permissions (a FAT stick, say) gives every
+// file the mode of its mount and may refuse to change it.
+bool set_mode(int handle, mode_t mode, int& error) {
+  if (::fchmod(handle, mode) == 0 || errno == EPERM || is_unsupported(errno)) return true;
   error = errno;
   return false;
 }
-
-// How one attempt at claiming the temporary file ended.
-enum class Claim { claimed, try_again, failed };
-
-// Takes the lock of an open candidate and checks that the name still leads
-// to it: another run may have put it in place or removed it meanwhile. A
-// stale file of another owner, left by a run that ended, is removed; a file
-// this run made is kept whatever owner the file system gives it.
-Claim lock_and_check(int handle, const std::string& path, bool created, int& error) {
-  bool wait = !created;
-  while (::flock(handle, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (!wait && errno == EWOULDBLOCK) return Claim::try_again;
-    // A file system without locks still takes the file: runs there are not
-    // kept apart, but each still replaces its target in one step.
-    if (errno == ENOLCK || errno == ENOTSUP || errno == EOPNOTSUPP) break;
-    error = errno;
-    return Claim::failed;
-  }
-  struct stat opened;
-  struct stat named;
-  if (::fstat(handle, &opened) != 0) {
-    error = errno;
-    return Claim::failed;
-  }
-  if (::lstat(path.c_str(), &named) != 0 || !same_identity(opened, named) || !is_regular_file_with_one_name(named)) {
-    return Claim::try_again;
-  }
-  if (!created && opened.st_uid != ::geteuid()) return remove_entry(path, error) ? Claim::try_again : Claim::failed;
-  return Claim::claimed;
-}
-
-// Opens the temporary file at `path` as it is found: an existing regular
-// file of one name without following a link or waiting on a FIFO, or a new
-// file made exclusively. -1 with `claim` telling whether to try again.
-int open_candidate(const std::string& path, bool& created, Claim& claim, int& error) {
-  created = false;
-  struct stat found;
-  if (::lstat(path.c_str(), &found) == 0) {
-    if (S_ISDIR(found.st_mode)) {
-      error = EISDIR;
-      claim = Claim::failed;
-      return -1;
-    }
-    if (!is_regular_file_with_one_name(found)) {
-      claim = remove_entry(path, error) ? Claim::try_again : Claim::failed;
-      return -1;
-    }
-    int handle = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (handle >= 0) return handle;
-    // Changed since the look: a link or a FIFO put there, or the file gone.
-    if (errno == ENOENT || errno == ELOOP || errno == ENXIO) {
-      claim = Claim::try_again;
-    } else {
-      error = errno;
-      claim = Claim::failed;
-    }
-    return -1;
-  }
-  if (errno != ENOENT) {
-    error = errno;
-    claim = Claim::failed;
-    return -1;
-  }
-  int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (handle >= 0) {
-    created = true;
-    return handle;
-  }
-  if (errno == EEXIST) {
-    claim = Claim::try_again;
-  } else {
-    error = errno;
-    claim = Claim::failed;
-  }
-  return -1;
-}
-
-// Readies a claimed temporary file for the new text: emptied, with the
-// target's attributes. (It was opened with O_NONBLOCK, which a regular file
-// does not heed.)
-bool prepare_claimed(int handle, const std::string& target, int& error) {
-  if (::ftruncate(handle, 0) != 0) {
-    error = errno;
-    return false;
-  }
-  return take_target_attributes(handle, target, error);
-}
-
-// A name that keeps changing under the tool is given up after this many
-// looks.
-const int kClaimAttempts = 1000;
 
 }  // namespace
 
@@ -392,102 +297,225 @@ bool close_file(File& file, int& error) {
   return true;
 }
 
-namespace {
+File duplicate(const File& file, int& error) {
+  int handle = ::fcntl(static_cast<int>(file.handle()), F_DUPFD_CLOEXEC, 0);
+  if (handle < 0) error = errno;
+  return File(handle);
+}
 
-// Resolves the temporary file's name and its target's, which stand in one
-// folder: when neither exists as given, one listing serves both.
-bool resolve_beside(const std::string& temp_path, const std::string& target_path, std::string& temp,
-                    std::string& target, int& error) {
-  std::string folder = directory_of(temp_path);
-  if (folder != directory_of(target_path) || exists(temp_path) || exists(target_path)) {
-    return resolve_path(temp_path, temp, error) && resolve_path(target_path, target, error);
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+FileIdentity identity_of(const File& file) {
+  struct stat info;
+  if (::fstat(static_cast<int>(file.handle()), &info) != 0) return FileIdentity();
+  return identity_from(info);
+}
+
+FileIdentity identity_at(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return FileIdentity();
+  return identity_from(info);
+}
+
+bool look_at(const std::string& path, Entry& entry, int& error) {
+  entry = Entry();
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    error = errno;
+    return false;
   }
-  std::string resolved_folder;
-  if (!resolve_path(folder, resolved_folder, error)) return false;
-  std::string prefix;
-  if (temp_path.find('/') != std::string::npos) {
-    prefix = resolved_folder.back() == '/' ? resolved_folder : resolved_folder + "/";
+  if (S_ISREG(info.st_mode)) {
+    entry.kind = Entry::Kind::regular;
+  } else if (S_ISDIR(info.st_mode)) {
+    entry.kind = Entry::Kind::directory;
+  } else if (S_ISLNK(info.st_mode)) {
+    entry.kind = Entry::Kind::link;
+  } else {
+    entry.kind = Entry::Kind::other;
   }
-  temp = temp_path.substr(temp_path.rfind('/') + 1);
-  target = target_path.substr(target_path.rfind('/') + 1);
-  std::string* names[] = {&temp, &target};
-  if (!find_entries_ignoring_case(resolved_folder, names, 2, error)) return false;
-  temp = prefix + temp;
-  target = prefix + target;
+  entry.links = static_cast<unsigned>(info.st_nlink);
+  entry.owner = static_cast<long long>(info.st_uid);
+  entry.owned_by_user = info.st_uid == ::geteuid();
+  entry.read_only = (info.st_mode & 0222) == 0;
   return true;
 }
 
-}  // namespace
-
-bool open_temporary_file(const std::string& temp_path, const std::string& target_path, TemporaryFile& temporary,
-                         File& writer, int& error) {
-  if (!resolve_beside(temp_path, target_path, temporary.path, temporary.target, error)) return false;
-  const std::string& path = temporary.path;
-  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-    Claim claim = Claim::failed;
-    bool created = false;
-    File candidate;
-    {
-      // A file made here is registered for removal before an interrupt
-      // can be handled, unless another run claims it first.
-      InterruptsHeld held;
-      candidate = File(open_candidate(path, created, claim, error));
-      if (!candidate.is_open()) {
-        if (claim == Claim::failed) return false;
-        continue;
-      }
-      if (created) {
-        claim = lock_and_check(candidate.handle(), path, true, error);
-        if (claim == Claim::claimed) remove_on_interrupt(path);
-      }
-    }
-    if (!created) claim = lock_and_check(candidate.handle(), path, false, error);
-    if (claim == Claim::failed) return false;
-    if (claim == Claim::try_again) continue;
-    if (!created) remove_on_interrupt(path);
-    temporary.lock = std::move(candidate);
-    if (!prepare_claimed(temporary.lock.handle(), temporary.target, error)) {
-      discard_temporary_file(temporary);
-      return false;
-    }
-    int handle = ::fcntl(temporary.lock.handle(), F_DUPFD_CLOEXEC, 0);
-    if (handle < 0) {
+bool read_link(const std::string& path, std::string& target, int& error) {
+  std::vector<char> text(256);
+  for (;;) {
+    ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) {
       error = errno;
-      discard_temporary_file(temporary);
       return false;
     }
-    writer = File(handle);
-    return true;
+    if (static_cast<size_t>(length) < text.size()) {
+      target.assign(text.data(), static_cast<size_t>(length));
+      return true;
+    }
+    text.resize(text.size() * 2);
   }
-  error = EEXIST;
+}
+
+bool is_absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+FolderRights rights_of_folder(const std::string& folder) {
+  FolderRights rights;
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0) return rights;
+  rights.shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  rights.owner = static_cast<long long>(info.st_uid);
+  return rights;
+}
+
+bool may_write(const std::string& path, const Entry& entry) {
+  return !entry.read_only && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool may_remove(const std::string& path, const Entry& entry) {
+  std::string folder = folder_of(path);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0) return true;
+  return entry.owned_by_user || info.st_uid == ::geteuid() || ::geteuid() == 0;
+}
+
+Lock try_lock(File& file, int& error) {
+  while (::flock(static_cast<int>(file.handle()), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return Lock::held;
+    // A file system without locks (some network mounts, which also refuse
+    // an exclusive lock on a file open for reading).
+    if (errno == ENOLCK || errno == EBADF || is_unsupported(errno)) return Lock::unsupported;
+    error = errno;
+    return Lock::failed;
+  }
+  return Lock::locked;
+}
+
+Claim claim_name(const std::string& path, File& claim, bool& created, int& error) {
+  created = false;
+  // An existing file is opened without following a link or waiting on a
+  // FIFO (O_NONBLOCK, which a regular file does not heed); otherwise the
+  // file is made, only if nothing stands there.
+  int handle = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0 && errno == ENOENT) {
+    handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle < 0 && errno == EEXIST) return Claim::changed;
+    created = handle >= 0;
+  }
+  if (handle < 0) {
+    // A link or a FIFO put there since the look, or the file gone.
+    if (errno == ELOOP || errno == ENXIO || errno == ENOENT) return Claim::changed;
+    error = errno;
+    return Claim::failed;
+  }
+  File file(handle);
+  switch (try_lock(file, error)) {
+    case Lock::locked:
+    case Lock::unsupported:
+      break;
+    case Lock::held:
+      return Claim::held;
+    case Lock::failed:
+      return Claim::failed;
+  }
+  // Another run may have put the file in place or removed it meanwhile.
+  struct stat opened;
+  struct stat named;
+  if (::fstat(handle, &opened) != 0) {
+    error = errno;
+    return Claim::failed;
+  }
+  if (::lstat(path.c_str(), &named) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+      !S_ISREG(named.st_mode) || named.st_nlink != 1) {
+    return Claim::changed;
+  }
+  claim = std::move(file);
+  return Claim::claimed;
+}
+
+bool remove_name(const std::string& path, int& error) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  error = errno;
   return false;
 }
 
-PlaceResult put_in_place(TemporaryFile& temporary, int& error) {
-  {
-    // The registration ends with the rename: from then on the name may be
-    // another run's new temporary file.
-    InterruptsHeld held;
-    if (::rename(temporary.path.c_str(), temporary.target.c_str()) != 0) {
-      error = errno;
-      return PlaceResult::rename_failed;
-    }
-    temporary.in_place = true;
-    clear_remove_on_interrupt();
-  }
-  if (!sync_directory(directory_of(temporary.target), error)) return PlaceResult::folder_flush_failed;
-  return PlaceResult::placed;
+void remove_claimed(const std::string& path, File& claim) {
+  // The claim is held: the name is this run's file.
+  ::unlink(path.c_str());
+  int ignored = 0;
+  close_file(claim, ignored);
 }
 
-void discard_temporary_file(TemporaryFile& temporary) {
-  if (temporary.lock.is_open() && !temporary.in_place) {
-    InterruptsHeld held;
-    ::unlink(temporary.path.c_str());
-    clear_remove_on_interrupt();
+bool empty_file(const File& file, int& error) {
+  if (::ftruncate(static_cast<int>(file.handle()), 0) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error) {
+  int handle = static_cast<int>(file.handle());
+  struct stat info;
+  if (::stat(target.c_str(), &info) != 0) {
+    error = errno;
+    return false;
   }
-  // Closing the last descriptor of the file gives up the lock.
-  int ignored = 0;
-  close_file(temporary.lock, ignored);
+  struct stat own;
+  if (::fstat(handle, &own) != 0) {
+    error = errno;
+    return false;
+  }
+  // Changing the owner needs rights a user seldom has; the group is kept
+  // all the same where the user belongs to it. A file system that gives
+  // every file its own owner (FAT) makes the owners equal already.
+  owner_kept = own.st_uid == info.st_uid;
+  if (!owner_kept || own.st_gid != info.st_gid) {
+    if (::fchown(handle, info.st_uid, info.st_gid) == 0) {
+      owner_kept = true;
+    } else {
+      (void)::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
+    }
+  }
+  // The access lists are extended attributes; the permissions come after
+  // them, which keeps the mode and the list's mask in agreement.
+  if (!copy_extended_attributes(target, handle, error)) return false;
+  return set_mode(handle, info.st_mode & 07777, error);
+}
+
+bool give_new_file_permissions(const File& file, int& error) {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return set_mode(static_cast<int>(file.handle()), 0666 & ~mask, error);
+}
+
+bool replace_name(const std::string& from, const std::string& to, int& error) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool flush_folder(const std::string& folder, int& error) {
+  int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) {
+    error = errno;
+    return false;
+  }
+  bool synced = ::fsync(handle) == 0;
+  if (!synced) error = errno;
+  ::close(handle);
+  return synced || error == EINVAL || is_unsupported(error);
+}
+
+std::string name_of_user(long long owner) {
+  struct passwd* entry = ::getpwuid(static_cast<uid_t>(owner));
+  if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
+  return std::to_string(owner);
 }
 
 bool entry_exists(const std::string& path) { return exists(path); }
@@ -497,10 +525,7 @@ bool same_file(const std::string& a, const std::string& b) {
   std::string second_path;
   int error = 0;
   if (!resolve_path(a, first_path, error) || !resolve_path(b, second_path, error)) return false;
-  struct stat first;
-  struct stat second;
-  if (::stat(first_path.c_str(), &first) != 0 || ::stat(second_path.c_str(), &second) != 0) return false;
-  return same_identity(first, second);
+  return identity_at(first_path).same_file(identity_at(second_path));
 }
 
 FileStamp read_file_stamp(const std::string& path) {

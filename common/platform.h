@@ -82,44 +82,138 @@ bool sync_to_disk(File& file, int& error);
 
 bool close_file(File& file, int& error);
 
-// The temporary file through which a target file is replaced, held by this
-// run alone from open_temporary_file to the end of the replacement.
-struct TemporaryFile {
-  std::string path;    // as it stands on disk
-  std::string target;  // as it stands on disk
-  File lock;           // holds the claim on the temporary file
-  bool in_place = false;
+// A second handle of the same open file, sharing its position; not open,
+// with `error` set, on failure.
+File duplicate(const File& file, int& error);
+
+// What tells one file from another, and one state of a file from a later
+// one: two looks at a name that give equal identities saw the same file,
+// unchanged (a file rewritten in place changes its size or its time, one
+// put there by a rename is another file).
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t volume = 0;  // the device (POSIX) or volume serial number (Windows)
+  std::uint64_t index = 0;   // the inode (POSIX) or file index (Windows)
+  std::uint64_t size = 0;
+  long long modified_seconds = 0;
+  long modified_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+  bool same_file(const FileIdentity& other) const {
+    return exists && other.exists && volume == other.volume && index == other.index;
+  }
 };
 
-// Claims the temporary file `temp_path` for replacing `target_path`, both
-// found ignoring case, and returns in `writer` a descriptor to write the new
-// text through. A run that finds another run's temporary file there waits
-// until that run is done with it, so runs on one target follow each other.
-// What is found at the name is never followed or written through: a
-// symbolic link, a FIFO, a device, a file with other links or of another
-// owner is removed (the name is ours) and the file made afresh; a directory
-// there is refused with EISDIR. The file is emptied, gets the owner, group
-// and permissions of the target (0666 less the umask when there is none)
-// before any text is written, and is removed by an interrupt from then on.
-bool open_temporary_file(const std::string& temp_path, const std::string& target_path, TemporaryFile& temporary,
-                         File& writer, int& error);
+// The identity of an open file, or of what `path` leads to (following
+// links); exists is false when nothing is there or the system cannot say.
+FileIdentity identity_of(const File& file);
+FileIdentity identity_at(const std::string& path);
 
-// How far put_in_place got.
-enum class PlaceResult {
-  placed,               // renamed over the target and the folder flushed
-  rename_failed,        // the target is as it was
-  folder_flush_failed,  // the target is replaced, but may not be on the disk
+// What stands at a name, looked at without following a link.
+struct Entry {
+  enum class Kind { missing, regular, directory, link, other };  // other: FIFO, device, socket
+  Kind kind = Kind::missing;
+  unsigned links = 0;          // names of the file (hard links)
+  bool owned_by_user = true;   // belongs to the user running (Windows: always)
+  long long owner = -1;        // the owner's user number; -1 where the system has none
+  bool read_only = false;      // its rights leave nobody any writing (Windows: the read-only attribute)
 };
 
-// Puts the completely written, flushed and closed temporary file in the
-// target's place in one step, so that the target is at every moment either
-// its old or its new text, and flushes the folder. A file system that
-// cannot flush folders at all is no failure.
-PlaceResult put_in_place(TemporaryFile& temporary, int& error);
+// Looks at `path` as it is spelled (no lookup ignoring case). False with
+// `error` when the system cannot say (a folder of the path cannot be
+// searched); a name where nothing stands is Kind::missing.
+bool look_at(const std::string& path, Entry& entry, int& error);
 
-// Ends the replacement: removes the temporary file unless it was put in
-// place, and gives up the claim on it.
-void discard_temporary_file(TemporaryFile& temporary);
+// The folder of a path: "." for a bare name.
+std::string folder_of(const std::string& path);
+
+// The text of the symbolic link (or, on Windows, junction) at `path`: where
+// it leads, relative to its folder unless absolute. False with `error` when
+// it cannot be read; on Windows, where the text of a link cannot be had, the
+// whole path of the file it leads to, or error 2 when it leads nowhere.
+bool read_link(const std::string& path, std::string& target, int& error);
+
+// True when `path` joined to a folder is to be taken as it stands.
+bool is_absolute(const std::string& path);
+
+// Facts about a folder that decide whose links in it may be followed.
+struct FolderRights {
+  bool shared = false;   // sticky and writable by every user (/tmp)
+  long long owner = -1;  // -1 where the system has none
+};
+FolderRights rights_of_folder(const std::string& folder);
+
+// Whether the user running may write the file at `path` as its rights
+// stand: false when they deny writing to this user, or leave nobody any
+// writing (a file kept read-only, even one's own, even as root).
+bool may_write(const std::string& path, const Entry& entry);
+
+// Whether the user running could remove the name `path` (the folder's
+// rights, and in a sticky folder the owners of the folder and the file).
+bool may_remove(const std::string& path, const Entry& entry);
+
+// How one attempt at claiming a temporary file ended.
+enum class Claim {
+  claimed,  // the file is this run's alone: `claim` holds it
+  held,     // another process holds it
+  changed,  // what stood at the name changed meanwhile: look again
+  failed,   // the system refused, with `error`
+};
+
+// One attempt at taking the name `path` for this run: the regular file of
+// one name that stands there is opened for writing, without following a
+// link or waiting on anything, or a new file is made there exclusively
+// (mode 0600), and it is locked against every other process that claims
+// it (POSIX: flock; Windows: writing is not shared). `created` tells a new
+// file from one that stood there. Never waits.
+Claim claim_name(const std::string& path, File& claim, bool& created, int& error);
+
+// How taking a lock on a file ended.
+enum class Lock { locked, held, unsupported, failed };
+
+// Takes an exclusive lock on an open file (opened for reading is enough)
+// without waiting, for as long as it stays open; unsupported where the
+// file system keeps no locks.
+Lock try_lock(File& file, int& error);
+
+// Removes the name `path` (a file, or on Windows an empty folder's link);
+// a name already gone is no failure.
+bool remove_name(const std::string& path, int& error);
+
+// Removes the claimed temporary file at `path` through the claim itself
+// where the system allows, so that no other file at the name can be hit,
+// and gives the claim up.
+void remove_claimed(const std::string& path, File& claim);
+
+// Cuts the claimed file to length 0: a leftover's text goes.
+bool empty_file(const File& file, int& error);
+
+// Gives the claimed file `file` the owner, group, permissions and extended
+// attributes (with them the access lists) of `target`, before any text is
+// written. `owner_kept` is false when the owner could not be given (a user
+// cannot give a file away): the group and the rest are kept all the same.
+// False with `error` when an attribute cannot be copied, except on a file
+// system that keeps none; a file system that keeps no permissions (FAT)
+// is no failure.
+bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error);
+
+// Gives a file made for a target that does not exist yet the permissions a
+// new file gets (0666 less the umask).
+bool give_new_file_permissions(const File& file, int& error);
+
+// Puts the file `from` in the place of `to` in one step (rename), so that
+// `to` is at every moment its old or its new file. On Windows a target held
+// open by a program that does not share its removal is tried again for a
+// while.
+bool replace_name(const std::string& from, const std::string& to, int& error);
+
+// Makes the entries of `folder` durable after a rename. A file system that
+// cannot flush folders at all (EINVAL, ENOTSUP) is no failure; on Windows
+// the move is written through and there is nothing to do.
+bool flush_folder(const std::string& folder, int& error);
+
+// The name of the user running, or its number where it has none; for
+// messages.
+std::string name_of_user(long long owner);
 
 // True when something stands at `path` exactly as given (no lookup
 // ignoring case, no link followed).

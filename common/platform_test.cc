@@ -81,50 +81,9 @@ TEST_F(PlatformTest, OpensRegularFilesWhateverTheCaseAndRefusesTheRest) {
   }
 }
 
-TEST_F(PlatformTest, ReplacementKeepsTheTargetsNameAndPermissions) {
-  fs::permissions(root_ / "Levels" / "foo.txt", fs::perms::owner_read | fs::perms::owner_write);
-  test_support::write_bytes(root_ / "Levels" / "foo.$$$", "a longer text left by an earlier run");
-  fs::permissions(root_ / "Levels" / "foo.$$$", fs::perms::all);
-  platform::TemporaryFile temporary;
-  platform::File writer;
-  int error = 0;
-  ASSERT_TRUE(platform::open_temporary_file(at("LEVELS/FOO.$$$"), at("LEVELS/FOO.TXT"), temporary, writer, error));
-  EXPECT_EQ(temporary.path, at("Levels/foo.$$$"));
-  EXPECT_EQ(temporary.target, at("Levels/foo.txt"));
-  // Emptied, and as private as the target before any text is in it (on
-  // Windows, where permissions are the read-only attribute, see the
-  // reliability tests).
-  EXPECT_EQ(fs::file_size(root_ / "Levels" / "foo.$$$"), 0u);
-#ifndef _WIN32
-  EXPECT_EQ(fs::status(root_ / "Levels" / "foo.$$$").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-#endif
-  ASSERT_TRUE(platform::write_all(writer, "x", 1, error));
-  ASSERT_TRUE(platform::close_file(writer, error));
-  ASSERT_EQ(platform::put_in_place(temporary, error), platform::PlaceResult::placed);
-  platform::discard_temporary_file(temporary);
-  EXPECT_FALSE(fs::exists(root_ / "Levels" / "foo.$$$"));
-  // The target kept its name as it stood, and nothing else is left.
-  EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.txt", "sub"}));
-  EXPECT_EQ(fs::file_size(root_ / "Levels" / "foo.txt"), 1u);
-#ifndef _WIN32
-  EXPECT_EQ(fs::status(root_ / "Levels" / "foo.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-#endif
+TEST_F(PlatformTest, SameFileThroughNamesInAnyCase) {
   EXPECT_TRUE(platform::same_file(at("levels/FOO.txt"), at("Levels/foo.txt")));
   EXPECT_FALSE(platform::same_file(at("Levels/foo.txt"), at("Levels/sub/Level05.lev")));
-}
-
-TEST_F(PlatformTest, DiscardedReplacementRemovesItsTemporaryFileOnly) {
-  platform::TemporaryFile temporary;
-  platform::File writer;
-  int error = 0;
-  ASSERT_TRUE(platform::open_temporary_file(at("Levels/NEW.$$$"), at("Levels/NEW.LEV"), temporary, writer, error));
-  EXPECT_TRUE(fs::exists(root_ / "Levels" / "NEW.$$$"));
-  // Closed first, as the replacement does: on Windows a removed file keeps
-  // its name while any handle to it is open.
-  ASSERT_TRUE(platform::close_file(writer, error));
-  platform::discard_temporary_file(temporary);
-  EXPECT_FALSE(fs::exists(root_ / "Levels" / "NEW.$$$"));
-  EXPECT_FALSE(fs::exists(root_ / "Levels" / "NEW.LEV"));
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 
 #include "ascii_text.h"
 #include "failure.h"
-#include "file_comparison.h"
-#include "file_replacement.h"
-#include "level_arguments.h"
+#include "output_file.h"
 #include "text_reader.h"
 #include "text_writer.h"
 
@@ -86,95 +84,83 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
 
 namespace {
 
-// Opens the level file to be rewritten; a File that is not open means that
-// there is none. A file that exists but cannot be read keeps its text: it
-// is not replaced by the template.
-platform::File open_level_file(const std::string& level_path) {
-  int error = 0;
-  platform::File file = platform::open_for_reading(level_path, error);
-  if (!file.is_open() && error != platform::kErrorNoSuchFile) {
-    Fatal(8, Format("Error %d opening file %s!\n", error, level_path.c_str()));
+// Ends the run at the step where writing the level file stopped, in the
+// words of a level file's failures (status 8).
+[[noreturn]] void level_file_failure(const ReplacementProblem& problem, const std::string& level_path,
+                                     const std::string& temp_path, long& line_number) {
+  using Step = ReplacementProblem::Step;
+  switch (problem.step) {
+    case Step::finding_target:
+    case Step::opening_target:
+      Fatal(8, Format("Error %d opening file %s!\n", problem.error, level_path.c_str()));
+    case Step::reading_target:
+      FatalReadError(8, level_path, line_number);
+    case Step::target_read_only:
+      Fatal(8, Format("Error %d opening file %s for write!\n", problem.error, level_path.c_str()));
+    case Step::claiming:
+      Fatal(8, Format("Error %d opening file %s for write!\n", problem.error, temp_path.c_str()));
+    case Step::waiting:
+      Fatal(8, Format("Error: %s is held by another run; gave up waiting for it!\n", level_path.c_str()));
+    case Step::writing:
+      Fatal(8, Format("Error %d writing file %s!\n", problem.error, temp_path.c_str()));
+    case Step::target_changed:
+      Fatal(8, Format("Error: %s changed while it was being rewritten; it is left as it is!\n", level_path.c_str()));
+    case Step::renaming:
+      Fatal(8, Format("Error %d renaming file %s to %s!\n", problem.error, temp_path.c_str(), level_path.c_str()));
+    case Step::flushing_folder:
+    case Step::none:
+      break;
   }
-  return file;
-}
-
-// Writes the new text of the level file (the old one with the new block,
-// or the template when there is none) into its temporary file NAME.$$$ and
-// puts it in place.
-void rewrite_level_file(RunState& run, const std::string& name, std::string_view block) {
-  std::string level_path = name + ".LEV";
-  std::string temp_path = name + ".$$$";
-
-  // The temporary file is claimed first, so that a run that waits for
-  // another run on the same level file reads the level file only once that
-  // run has put its text in place; the new text then goes straight into
-  // the temporary file as the old one is read. When the temporary file
-  // cannot be had, the level file is still read to its end, so that a read
-  // error is reported first, as it would be if the file had been read
-  // before the temporary file was opened.
-  FileReplacement replacement;
-  int error = 0;
-  int temp_error = 0;
-  bool temp_open = replacement.open(temp_path, level_path, temp_error);
-  TextWriter* out = temp_open ? &replacement.writer() : nullptr;
-  platform::File existing = open_level_file(level_path);
-  bool exists = existing.is_open();
-  run.output.progress(Format(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
-  if (exists) {
-    TextReader reader(std::move(existing), kLevelFileCtrlZ);
-    splice_level_file(reader, out, block, level_path, run.line_number);
-    reader.close();
-    run.output.progress("\b\b\b, writing...");
-  }
-  if (!temp_open) Fatal(8, Format("Error %d opening file %s for write!\n", temp_error, temp_path.c_str()));
-  if (!exists) {
-    out->write(template_head(name));
-    out->write(block);
-    out->write(template_tail());
-  }
-  FileReplacement::Step failed;
-  if (!replacement.finish(failed, error)) {
-    switch (failed) {
-      case FileReplacement::Step::writing:
-        Fatal(8, Format("Error %d writing file %s!\n", error, temp_path.c_str()));
-      case FileReplacement::Step::renaming:
-        Fatal(8, Format("Error %d renaming file %s to %s!\n", error, temp_path.c_str(), level_path.c_str()));
-      case FileReplacement::Step::flushing_folder:
-        Fatal(8, Format("Error %d writing file %s!\n", error, level_path.c_str()));
-    }
-  }
-  run.output.progress("\b\b\b, done.\n");
-}
-
-// A dry run's verdict on the level file: the text a real run would write is
-// made by the same splice and compared with the file, read a second time,
-// in place of being written. No temporary file is opened.
-void judge_level_file(RunState& run, const std::string& name, platform::File existing, std::string_view block) {
-  std::string level_path = name + ".LEV";
-  if (!existing.is_open()) {
-    run.output.would_create(level_path);
-    return;
-  }
-  FileComparison comparison(open_level_file(level_path));
-  TextWriter out(comparison);
-  TextReader reader(std::move(existing), kLevelFileCtrlZ);
-  splice_level_file(reader, &out, block, level_path, run.line_number);
-  reader.close();
-  int ignored = 0;
-  out.finish(false, ignored);
-  if (comparison.error() != 0) FatalReadError(8, level_path, run.line_number);
-  run.output.compared(level_path, comparison);
+  Fatal(8, Format("Error %d writing file %s!\n", problem.error, level_path.c_str()));
 }
 
 }  // namespace
 
 void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) {
   const BackgroundRecord& background = run.tables.background_table[slot];
+  const std::string& name = background.name;
+  const std::string level_path = name + ".LEV";
+  const std::string temp_path = name + ".$$$";
   run.line_number = 1;
   std::string block = background_block(background, objects);
-  if (run.output.writes()) {
-    rewrite_level_file(run, background.name, block);
+  const bool writes = run.output.writes();
+
+  // A real run claims the temporary file first, so that a run that waits
+  // for another run on the same level file reads the level file only once
+  // that run has put its text in place; the new text then goes straight
+  // into the temporary file as the old one is read. When the temporary file
+  // cannot be had, the level file is still read to its end, so that a read
+  // error is reported first, as it would be if the file had been read
+  // before the temporary file was opened. A dry run reads and refuses the
+  // same, and compares what it would write with the file.
+  OutputFile file(run.output.mode(), level_path, temp_path);
+  ReplacementProblem problem = file.open();
+  using Step = ReplacementProblem::Step;
+  if (problem.step == Step::finding_target || problem.step == Step::opening_target) {
+    level_file_failure(problem, level_path, temp_path, run.line_number);
+  }
+  TextWriter* out = file.writer();
+  bool exists = file.target_exists();
+  if (writes) run.output.progress(Format(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
+  if (exists) {
+    int error = 0;
+    platform::File existing = file.open_target(error);
+    if (!existing.is_open()) level_file_failure({Step::opening_target, error}, level_path, temp_path, run.line_number);
+    TextReader reader(std::move(existing), kLevelFileCtrlZ);
+    splice_level_file(reader, out, block, level_path, run.line_number);
+    reader.close();
+    if (writes) run.output.progress("\b\b\b, writing...");
+  }
+  if (problem) level_file_failure(problem, level_path, temp_path, run.line_number);
+  if (!exists) {
+    out->write(template_head(name));
+    out->write(block);
+    out->write(template_tail());
+  }
+  if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, run.line_number);
+  if (writes) {
+    run.output.progress("\b\b\b, done.\n");
   } else {
-    judge_level_file(run, background.name, open_level_file(background.name + ".LEV"), block);
+    file.report_verdict(run.output);
   }
 }

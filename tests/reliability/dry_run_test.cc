@@ -288,7 +288,7 @@ TEST(DryRun, TouchesNoFileWhateverStandsAtTheTemporaryNames) {
         write_bytes(scratch.path() / "LEV01-10.TXT", sample_export());
         write_bytes(scratch.path() / "LEV01-10.DRW", "a drawing made after its export\n");
         write_bytes(scratch.path() / "LEVEL02.LEV", large_level_file(300 * 1024));
-        write_bytes(scratch.path() / "LEVELS.INC", ";-----an older main levels file\r\n");
+        write_bytes(scratch.path() / "LEVELS.INC", ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older one\r\n");
         trap.set(scratch.path() / tool.temporary, outside);
         auto before = entries_of(scratch.path());
         auto outside_before = entries_of(elsewhere.path());

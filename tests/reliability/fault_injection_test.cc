@@ -36,7 +36,8 @@ const int kToskarenOutputStatus = 2;
 const int kToskarenLevelFileStatus = 3;
 
 // What a toskaren run finds in place of the main levels file before it.
-const char kOlderMainLevelsFile[] = ";-----MAIN LEVELS FILE of an earlier run, kept by every failed run.\r\n";
+const char kOlderMainLevelsFile[] =
+    ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;of an earlier run, kept by every failed run.\r\n";
 
 using Names = std::vector<std::string>;
 
@@ -119,8 +120,13 @@ const std::string& new_text(Tool tool, const std::vector<std::string>& arguments
 }
 
 // Root passes every permission check, so as root the tool runs as nobody; a
-// user already meets the checks the file modes set.
-void without_root(Scene& scene) { scene.options.drop_rights = running_as_root(); }
+// user already meets the checks the file modes set. The target stays one
+// the user may write, so that the fault is what the run meets.
+void without_root(Scene& scene) {
+  scene.options.drop_rights = running_as_root();
+  fs::permissions(scene.target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+}
 
 void preload_sync_shim(Scene& scene, const std::string& setting) {
   scene.options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, setting,
@@ -169,9 +175,28 @@ std::string folder_not_writable(Scene& scene) {
 std::string level_file_not_readable(Scene& scene) {
   lay_out(scene);
   fs::permissions(scene.folder, fs::perms::all);
+  without_root(scene);
   fs::permissions(scene.folder / "LEVEL02.LEV", fs::perms::none);
   scene.undo = [&scene]() { fs::permissions(scene.folder / "LEVEL02.LEV", fs::perms::owner_read); };
-  without_root(scene);
+  return "";
+}
+
+// A file kept read-only, as a version control system keeps files until they
+// are checked out: refused even by its owner, even as root.
+std::string target_read_only(Scene& scene) {
+  lay_out(scene);
+  fs::permissions(scene.target(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  return "";
+}
+
+// Another user's file that this user may not write, in a folder where the
+// user may make and rename files: the folder's rights do not let the run
+// replace it.
+std::string target_of_another_user(Scene& scene) {
+  if (!running_as_root()) return "the target must belong to another user, which needs root";
+  lay_out(scene);
+  fs::permissions(scene.folder, fs::perms::all);
+  scene.options.drop_rights = true;
   return "";
 }
 
@@ -188,7 +213,7 @@ std::string rename_refused(Scene& scene) {
   if (!running_as_root()) return "the target must belong to another user, which needs root";
   lay_out(scene);
   fs::permissions(scene.folder, fs::perms::all | fs::perms::sticky_bit);
-  scene.options.drop_rights = true;
+  without_root(scene);
   return "";
 }
 
@@ -306,6 +331,10 @@ std::vector<Fault> faults() {
        Format("Error %d opening file LEVEL02.$$$ for write!\n", EACCES), Target::kept, kPrandoFolder},
       {"level file not readable", p, level_file_not_readable, k8,
        Format("Error %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kPrandoFolder},
+      {"target read-only", p, target_read_only, k8, Format("Error %d opening file LEVEL02.LEV for write!\n", EACCES),
+       Target::kept, kPrandoFolder},
+      {"target of another user", p, target_of_another_user, k8,
+       Format("Error %d opening file LEVEL02.LEV for write!\n", EACCES), Target::kept, kPrandoFolder},
       {"temporary name is a folder", p, temp_name_is_a_folder, k8,
        Format("Error %d opening file LEVEL02.$$$ for write!\n", EISDIR), Target::kept,
        {"LEV01-10.TXT", "LEVEL02.$$$", "LEVEL02.LEV"}},
@@ -346,6 +375,10 @@ std::vector<Fault> faults() {
        Format("\nError %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kToskarenFolder},
       {"a level file missing", t, with_a_missing_level, kToskarenLevelFileStatus,
        Format("\nError %d opening file LEVEL03.LEV!\n", ENOENT), Target::kept, kToskarenFolder},
+      {"target read-only", t, target_read_only, kToskarenOutputStatus,
+       Format("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
+      {"target of another user", t, target_of_another_user, kToskarenOutputStatus,
+       Format("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
       {"temporary name is a folder", t, temp_name_is_a_folder, kToskarenOutputStatus,
        Format("Error %d opening file LEVELS.INC!\n", EISDIR), Target::kept,
        {"LEVEL02.LEV", "LEVELS.INC", "LEVELS.INC.$$$"}},

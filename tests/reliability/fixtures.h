@@ -5,6 +5,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,34 @@ namespace reliability {
 
 inline std::string prando_path() { return PRANDO_PATH; }
 inline std::string toskaren_path() { return TOSKAREN_PATH; }
+
+// A run of one tool on the sample: the file it replaces, that file's
+// temporary file, and the status of the tool's failures of that file.
+struct ToolRun {
+  const char* name;
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string target;
+  std::string temporary;
+  int failure_status;
+};
+
+inline ToolRun prando_run() { return {"prando", prando_path(), {"2"}, "LEVEL02.LEV", "LEVEL02.$$$", 8}; }
+inline ToolRun toskaren_run() { return {"toskaren", toskaren_path(), {"2"}, "LEVELS.INC", "LEVELS.INC.$$$", 2}; }
+
+#ifndef _WIN32
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+};
+
+inline Owner owner_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
+}
+#endif
 
 inline std::string sample_export() { return read_bytes(fs::path(EXAMPLES_DIR) / "LEV01-10.TXT"); }
 inline std::string sample_level_file() { return read_bytes(fs::path(EXAMPLES_DIR) / "LEVEL02.LEV"); }

@@ -7,6 +7,7 @@
 // On Windows the owner and the permissions are the read-only attribute, and
 // no FIFO can be made.
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failure.h"
 #include "fixtures.h"
 #include "platform.h"
 
@@ -29,22 +31,13 @@ namespace {
 
 const size_t kSurvivingText = 200 * 1024;
 
-struct ToolRun {
-  std::string program;
-  std::vector<std::string> arguments;
-  std::string target;     // the file the run replaces
-  std::string temporary;  // its temporary file
-};
-
-ToolRun prando_run() { return {prando_path(), {"2"}, "LEVEL02.LEV", "LEVEL02.$$$"}; }
-ToolRun toskaren_run() { return {toskaren_path(), {"2"}, "LEVELS.INC", "LEVELS.INC.$$$"}; }
 
 // The folder of a run: the sample export, a large level file and an older
 // main levels file.
 void lay_out(const fs::path& folder) {
   write_bytes(folder / "LEV01-10.TXT", sample_export());
   write_bytes(folder / "LEVEL02.LEV", large_level_file(kSurvivingText));
-  write_bytes(folder / "LEVELS.INC", ";-----an older main levels file\r\n");
+  write_bytes(folder / "LEVELS.INC", ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older main levels file\r\n");
 }
 
 // The target's text after a run without any trap.
@@ -123,38 +116,54 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
   }
 }
 
-// A read-only target is replaced all the same, as the folder allows, and
-// the new file is read-only too.
-TEST(ReplacedFile, AReadOnlyTargetStaysReadOnly) {
+// Another process holding the temporary name, or the target, as a run of
+// either tool does while it writes: a later run says after a second that it
+// waits, and gives up at the limit (here 2 seconds) with the target and the
+// holder's file as they were.
+TEST(HeldName, ARunSaysThatItWaitsAndGivesUpAtTheLimit) {
   for (const ToolRun& run : {prando_run(), toskaren_run()}) {
-    SCOPED_TRACE(run.target);
-    const std::string replaced = new_text(run);
-    ScratchDirectory scratch;
-    lay_out(scratch.path());
-    fs::path target = scratch.path() / run.target;
-    const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(target, kReadOnly);
-    RunResult result = run_tool(run.program, run.arguments, scratch.path());
-    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
-    EXPECT_EQ(read_bytes(target), replaced);
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
-    EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
+    for (bool hold_target : {false, true}) {
+      const std::string held_name = hold_target ? run.target : run.temporary;
+      SCOPED_TRACE(run.target + ", " + held_name + " held");
+      ScratchDirectory scratch;
+      lay_out(scratch.path());
+      const std::string old_target = read_bytes(scratch.path() / run.target);
+      int error = 0;
+      platform::File holder;
+      if (hold_target) {
+        holder = platform::open_for_reading((scratch.path() / held_name).string(), error);
+        ASSERT_EQ(platform::try_lock(holder, error), platform::Lock::locked) << error;
+      } else {
+        bool created = false;
+        ASSERT_EQ(platform::claim_name((scratch.path() / held_name).string(), holder, created, error),
+                  platform::Claim::claimed)
+            << error;
+        ASSERT_TRUE(platform::write_all(holder, "the holder's text", 17, error));
+      }
+      RunOptions options;
+      options.environment = {"LEVEL_TOOLS_WAIT_SECONDS=2"};
+#ifndef _WIN32
+      options.time_limit_seconds = 20;  // a run that waits without limit is ended
+#endif
+      RunResult result = run_tool(run.program, run.arguments, scratch.path(), options);
+      ASSERT_TRUE(result.exited) << describe(result);
+      EXPECT_EQ(result.status, run.failure_status) << describe(result);
+      const std::string message = "Error: " + run.target + " is held by another run; gave up waiting for it!\n";
+      EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+      EXPECT_NE(result.errors.find(held_name + ": note: waiting for another run that holds it (at most 2 s)..."),
+                std::string::npos)
+          << result.errors;
+      EXPECT_TRUE(read_bytes(scratch.path() / run.target) == old_target) << "the target was changed";
+      if (hold_target) {
+        EXPECT_FALSE(fs::exists(scratch.path() / run.temporary)) << "the run's temporary file was left";
+      } else {
+        EXPECT_EQ(read_bytes(scratch.path() / run.temporary), "the holder's text");
+      }
+    }
   }
 }
 
 #ifndef _WIN32
-struct Owner {
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-};
-
-Owner owner_of(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
-}
-
 // A root run over a user's files leaves them the user's, as private as they
 // were; the new text is never readable by more people than the old.
 TEST(ReplacedFile, KeepsTheOwnerGroupAndPermissionsOfTheTarget) {
@@ -200,6 +209,73 @@ TEST(ReplacedFile, ANewFileGetsTheUmasksPermissions) {
     ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
     EXPECT_EQ(owner_of(target).mode, 0640u);
     EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
+  }
+}
+
+// Another user's leftover at the temporary name that this user could not
+// remove (a sticky folder), held by its owner: reported at once, not waited
+// for, and nothing is touched.
+TEST(HeldName, AnotherUsersLeftoverThatCannotBeRemovedIsReportedAtOnce) {
+  if (!running_as_root()) GTEST_SKIP() << "files of other users need root";
+  const uid_t kOtherUser = 1;  // daemon: neither root nor nobody
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::permissions(scratch.path(), fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(scratch.path() / run.target, fs::perms::all);
+    fs::path leftover = scratch.path() / run.temporary;
+    int error = 0;
+    platform::File holder;
+    bool created = false;
+    ASSERT_EQ(platform::claim_name(leftover.string(), holder, created, error), platform::Claim::claimed);
+    ASSERT_EQ(::fchown(static_cast<int>(holder.handle()), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::fchmod(static_cast<int>(holder.handle()), 0666), 0);
+    RunOptions options;
+    options.drop_rights = true;
+    options.environment = {"LEVEL_TOOLS_WAIT_SECONDS=60"};
+    options.time_limit_seconds = 20;  // a run that waits for the holder is ended
+    const std::string old_target = read_bytes(scratch.path() / run.target);
+    RunResult result = run_tool(run.program, run.arguments, scratch.path(), options);
+    ASSERT_TRUE(result.exited) << describe(result);
+    EXPECT_EQ(result.status, run.failure_status) << describe(result);
+    const std::string message = run.target == "LEVELS.INC"
+                                    ? Format("Error %d opening file LEVELS.INC!\n", EPERM)
+                                    : Format("Error %d opening file LEVEL02.$$$ for write!\n", EPERM);
+    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+    EXPECT_EQ(result.errors.find("waiting"), std::string::npos) << result.errors;
+    EXPECT_TRUE(read_bytes(scratch.path() / run.target) == old_target) << "the target was changed";
+    EXPECT_TRUE(fs::exists(leftover));
+  }
+}
+
+// A leftover of another user that nobody holds is not written through: the
+// run makes its temporary file afresh, so that the owner of the leftover,
+// keeping it open, cannot write into the new target.
+TEST(HeldName, AnotherUsersLeftoverIsMadeAfreshNotReused) {
+  if (!running_as_root()) GTEST_SKIP() << "files of other users need root";
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::path leftover = scratch.path() / run.temporary;
+    write_bytes(leftover, "left by another user");
+    ASSERT_EQ(::chown(leftover.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(leftover.c_str(), 0666), 0);
+    int held = ::open(leftover.c_str(), O_WRONLY);
+    ASSERT_GE(held, 0);
+    struct stat leftover_file {};
+    ASSERT_EQ(::fstat(held, &leftover_file), 0);
+    RunResult result = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    const std::string replaced = read_bytes(scratch.path() / run.target);
+    ASSERT_EQ(::pwrite(held, "PLANTED", 7, 0), 7);
+    ::close(held);
+    struct stat target {};
+    ASSERT_EQ(::stat((scratch.path() / run.target).c_str(), &target), 0);
+    EXPECT_NE(target.st_ino, leftover_file.st_ino) << "the leftover became the target";
+    EXPECT_TRUE(read_bytes(scratch.path() / run.target) == replaced) << "the leftover's owner wrote into the target";
+    EXPECT_FALSE(fs::exists(leftover));
   }
 }
 
@@ -323,7 +399,7 @@ TEST(ConcurrentRuns, ToskarenRunsOnOneOutputFollowEachOther) {
     versions.push_back(read_bytes(scratch.path() / "LEVELS.INC"));
   }
   expect_runs_follow_each_other(scratch.path(), "LEVELS.INC", runs, toskaren_path(),
-                                ";-----an older main levels file\r\n", versions, "LEVELS.INC.$$$");
+                                ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older main levels file\r\n", versions, "LEVELS.INC.$$$");
 }
 
 }  // namespace

@@ -64,7 +64,10 @@ std::function<bool()> child_faults(const RunOptions& options) {
       ::close(null_device);
     }
     if (options.drop_rights) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(kRightsNotDropped);
+      gid_t groups[1] = {static_cast<gid_t>(options.extra_group)};
+      if (::setgroups(options.extra_group >= 0 ? 1 : 0, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        ::_exit(kRightsNotDropped);
+      }
       if (::geteuid() == 0 || ::setuid(0) == 0) ::_exit(kRightsNotDropped);
     }
     if (options.time_limit_seconds > 0) ::alarm(options.time_limit_seconds);
@@ -83,6 +86,7 @@ StartedTool start_tool(const std::string& program, const std::vector<std::string
   static int starts = 0;
   std::string own = "." + std::to_string(++starts);
   started.output_path = directory.string() + ".stdout" + own;
+  if (!options.quiet_standard_error) started.errors_path = directory.string() + ".stderr" + own;
   std::string to_run = program;
   if (options.drop_rights) {
     // The build may lie in a folder that only its owner may enter (a clone
@@ -99,10 +103,11 @@ StartedTool start_tool(const std::string& program, const std::vector<std::string
   process_options.standard_output =
       options.standard_output.empty() ? started.output_path : fs::path(options.standard_output);
   process_options.close_standard_output = options.close_standard_output;
+  process_options.standard_error = started.errors_path;
   process_options.environment = options.environment;
 #ifdef _WIN32
-  if (options.drop_rights || options.file_size_limit >= 0 || options.umask >= 0 || options.time_limit_seconds > 0 ||
-      options.ignore_hangup || options.memory_limit >= 0 || options.quiet_standard_error) {
+  if (options.drop_rights || options.extra_group >= 0 || options.file_size_limit >= 0 || options.umask >= 0 ||
+      options.time_limit_seconds > 0 || options.ignore_hangup || options.memory_limit >= 0) {
     throw std::logic_error("a fault of POSIX systems asked for on Windows");
   }
 #else
@@ -122,6 +127,10 @@ RunResult finish_tool(const StartedTool& started) {
   result.output = read_bytes(started.output_path);
   std::error_code ignored;
   fs::remove(started.output_path, ignored);
+  if (!started.errors_path.empty()) {
+    result.errors = read_bytes(started.errors_path);
+    fs::remove(started.errors_path, ignored);
+  }
   if (!started.program_copy.empty()) fs::remove(started.program_copy, ignored);
   if (result.exited && (result.status == kSetupFailed || result.status == kRightsNotDropped)) {
     throw std::runtime_error("the child could not be set up to run " + started.output_path.string());

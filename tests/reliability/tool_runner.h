@@ -26,9 +26,10 @@ using test_support::write_bytes;
 
 struct RunOptions {
   bool drop_rights = false;        // run as nobody:nogroup without groups
+  long long extra_group = -1;      // with drop_rights: this group besides, as a team member has
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1 leaves it
   long long memory_limit = -1;     // RLIMIT_AS in bytes; -1 leaves it
-  bool quiet_standard_error = false;  // standard error to /dev/null
+  bool quiet_standard_error = false;  // standard error to /dev/null, not read back
   // Standard output: a file beside the directory that the result reads
   // back (the default), another file such as /dev/full, or closed.
   std::string standard_output;     // empty: the file beside the directory
@@ -45,12 +46,14 @@ struct RunResult {
   int status = -1;
   int signal_number = 0;
   std::string output;
+  std::string errors;  // what it wrote to standard error
 };
 
 // A started child, to be waited for with finish_tool.
 struct StartedTool {
   test_support::Process process;
   fs::path output_path;
+  fs::path errors_path;  // empty when standard error is not read back
   fs::path program_copy;  // removed when the tool has finished; may be empty
 };
 

@@ -48,6 +48,7 @@ Process start_process(const std::string& program, const std::vector<std::string>
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string output_name = options.standard_output.empty() ? "/dev/null" : options.standard_output.string();
+  std::string error_name = options.standard_error.string();
   std::string directory = options.directory.string();
 
   pid_t child = ::fork();
@@ -61,6 +62,11 @@ Process start_process(const std::string& program, const std::vector<std::string>
     if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0) ::_exit(kSetupFailed);
     if (output != STDOUT_FILENO) ::close(output);
     if (options.close_standard_output) ::close(STDOUT_FILENO);
+    if (!error_name.empty()) {
+      int errors = ::open(error_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (errors < 0 || ::dup2(errors, STDERR_FILENO) < 0) ::_exit(kSetupFailed);
+      if (errors != STDERR_FILENO) ::close(errors);
+    }
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(kSetupFailed);
     if (options.child_setup && !options.child_setup()) ::_exit(kSetupFailed);
     ::execve(program.c_str(), argv.data(), envp.data());

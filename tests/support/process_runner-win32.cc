@@ -96,8 +96,12 @@ Process start_process(const std::string& program, const std::vector<std::string>
   std::wstring output_name = options.standard_output.empty() ? L"NUL" : options.standard_output.wstring();
   HANDLE output = options.close_standard_output ? INVALID_HANDLE_VALUE
                                                 : inheritable(output_name, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE own_error_output = INVALID_HANDLE_VALUE;
   HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
-  if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE) {
+  if (!options.standard_error.empty()) {
+    own_error_output = inheritable(options.standard_error.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    error_output = own_error_output;
+  } else if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE) {
     SetHandleInformation(error_output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   }
   STARTUPINFOW startup;
@@ -115,6 +119,7 @@ Process start_process(const std::string& program, const std::vector<std::string>
   DWORD code = GetLastError();
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (own_error_output != INVALID_HANDLE_VALUE) CloseHandle(own_error_output);
   if (!made) throw std::runtime_error("CreateProcessW failed for " + program + ": error " + std::to_string(code));
   CloseHandle(started.hThread);
   return Process{reinterpret_cast<std::intptr_t>(started.hProcess)};

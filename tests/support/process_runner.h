@@ -20,6 +20,7 @@ extern const char kSearchPathSeparator;
 struct ProcessOptions {
   fs::path directory;            // the working directory; empty: this one
   fs::path standard_output;      // a file, made anew; empty: the null device
+  fs::path standard_error;       // a file, made anew; empty: this process's own
   bool close_standard_output = false;
   // NAME=value entries that replace or add to the inherited environment.
   std::vector<std::string> environment;

@@ -1,0 +1,110 @@
+#include "file_replacement.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileReplacementTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::make_unique<test_support::ScratchDirectory>();
+    root_ = scratch_->path();
+    fs::create_directories(root_ / "Levels");
+    test_support::write_bytes(root_ / "Levels" / "foo.txt", "the old text");
+  }
+  std::string at(const std::string& relative) const { return (root_ / relative).string(); }
+  std::unique_ptr<test_support::ScratchDirectory> scratch_;
+  fs::path root_;
+};
+
+TEST_F(FileReplacementTest, KeepsTheTargetsNameAndPermissions) {
+  fs::permissions(root_ / "Levels" / "foo.txt", fs::perms::owner_read | fs::perms::owner_write);
+  test_support::write_bytes(root_ / "Levels" / "foo.$$$", "a longer text left by an earlier run");
+  fs::permissions(root_ / "Levels" / "foo.$$$", fs::perms::all);
+  OutputTarget target;
+  ASSERT_FALSE(find_output_target(at("LEVELS/FOO.TXT"), "FOO.$$$", target));
+  EXPECT_EQ(target.path, at("Levels/foo.txt"));
+  EXPECT_EQ(target.temp_path, at("Levels/foo.$$$"));
+  EXPECT_TRUE(target.exists);
+  FileReplacement replacement;
+  ASSERT_FALSE(replacement.open(target));
+  // Emptied, and as private as the target before any text is in it (on
+  // Windows, where permissions are the read-only attribute, see the
+  // reliability tests).
+  EXPECT_EQ(fs::file_size(root_ / "Levels" / "foo.$$$"), 0u);
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(root_ / "Levels" / "foo.$$$").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  replacement.writer().write("x");
+  ASSERT_FALSE(replacement.finish());
+  EXPECT_FALSE(fs::exists(root_ / "Levels" / "foo.$$$"));
+  // The target kept its name as it stood, and nothing else is left.
+  EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.txt"}));
+  EXPECT_EQ(test_support::read_bytes(root_ / "Levels" / "foo.txt"), "x");
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(root_ / "Levels" / "foo.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
+}
+
+TEST_F(FileReplacementTest, AnUnfinishedReplacementRemovesItsTemporaryFileOnly) {
+  OutputTarget target;
+  ASSERT_FALSE(find_output_target(at("Levels/NEW.LEV"), "NEW.$$$", target));
+  EXPECT_FALSE(target.exists);
+  {
+    FileReplacement replacement;
+    ASSERT_FALSE(replacement.open(target));
+    replacement.writer().write("never put in place");
+    EXPECT_TRUE(fs::exists(root_ / "Levels" / "NEW.$$$"));
+  }
+  EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.txt"}));
+}
+
+// What a run read is what it replaces: a file put at the target's name
+// meanwhile, or a change made to the target in place, stops the
+// replacement and is kept.
+TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
+  struct Edit {
+    const char* what;
+    void (*make)(const fs::path& target);
+  };
+  const Edit edits[] = {
+      {"saved by writing a new file and renaming it over the target",
+       [](const fs::path& target) {
+         test_support::write_bytes(target.string() + ".new", "the edit");
+         fs::rename(target.string() + ".new", target);
+       }},
+      {"written in place", [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); }},
+      {"removed", [](const fs::path& target) { fs::remove(target); }},
+      {"made where there was none",
+       [](const fs::path& target) { test_support::write_bytes(target.parent_path() / "NEW.LEV", "the edit"); }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    test_support::write_bytes(root_ / "Levels" / "foo.txt", "the old text");
+    fs::remove(root_ / "Levels" / "NEW.LEV");
+    bool creates = std::string(edit.what).find("none") != std::string::npos;
+    OutputTarget target;
+    ASSERT_FALSE(find_output_target(at(creates ? "Levels/NEW.LEV" : "Levels/foo.txt"), "FOO.$$$", target));
+    FileReplacement replacement;
+    ASSERT_FALSE(replacement.open(target));
+    replacement.writer().write("the run's text");
+    edit.make(root_ / "Levels" / "foo.txt");
+    ReplacementProblem problem = replacement.finish();
+    EXPECT_EQ(problem.step, ReplacementProblem::Step::target_changed);
+    if (fs::exists(target.path)) {
+      EXPECT_NE(test_support::read_bytes(target.path), "the run's text");
+    }
+    EXPECT_FALSE(fs::exists(root_ / "Levels" / "FOO.$$$"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// What a run does to the file it replaces, and to what others made: an edit
+// saved during the run is kept and the run fails; runs of both tools on one
+// file never mix their texts; a link is followed to the file it leads to,
+// which is replaced where it stands, except another user's link in a shared
+// folder; a file this user may not write is refused, and one the user may
+// write keeps its group, permissions and extended attributes, the owner
+// too where the system lets it be given.
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <grp.h>
+#include <pwd.h>
+#endif
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "failure.h"
+#include "fixtures.h"
+
+namespace reliability {
+namespace {
+
+const size_t kSurvivingText = 3 * 1024 * 1024;
+
+const char kMainLevelsHeading[] = ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n";
+
+
+// The folder of a run, with large files so that a run takes a while: the
+// sample export, a level file and a main levels file.
+void lay_out(const fs::path& folder) {
+  write_bytes(folder / "LEV01-10.TXT", sample_export());
+  write_bytes(folder / "LEVEL02.LEV", large_level_file(kSurvivingText));
+  write_bytes(folder / "LEVELS.INC", std::string(kMainLevelsHeading) + ";an older main levels file\r\n");
+}
+
+const char kEdit[] = "an edit saved while the run was writing; it must be kept\r\n";
+
+#ifndef _WIN32
+// Stops the run once its temporary file holds text, saves an edit of the
+// target as an editor does (a new file renamed over it), and lets the run
+// go on: it must see that the file it read is gone, keep the edit, and fail.
+TEST(Target, AnEditSavedDuringTheRunIsKeptAndTheRunFails) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.name);
+    ScratchDirectory scratch;
+    const fs::path& folder = scratch.path();
+    lay_out(folder);
+    StartedTool started = start_tool(run.program, run.arguments, folder);
+    bool stopped = false;
+    while (!test_support::process_has_ended(started.process)) {
+      std::error_code error;
+      if (fs::file_size(folder / run.temporary, error) > 0 && !error) {
+        ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
+        stopped = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_TRUE(stopped) << "the run ended before its temporary file held text";
+    write_bytes(folder / "edit.tmp", kEdit);
+    fs::rename(folder / "edit.tmp", folder / run.target);
+    ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
+    RunResult result = finish_tool(started);
+    ASSERT_TRUE(result.exited) << describe(result);
+    EXPECT_EQ(result.status, run.failure_status) << describe(result);
+    const std::string message = "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
+    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+    EXPECT_EQ(read_bytes(folder / run.target), kEdit);
+    EXPECT_FALSE(fs::exists(folder / run.temporary));
+  }
+}
+
+// prando on a level file and toskaren told to write its output over that
+// same file, again and again at the same moment: the level file is always
+// prando's complete text, and toskaren refuses the level file.
+TEST(Target, BothToolsAtOnceOnOneFileNeverMixTheirTexts) {
+  ScratchDirectory scratch;
+  const fs::path& folder = scratch.path();
+  lay_out(folder);
+  write_bytes(folder / "LEVEL01.LEV", sample_level_file());
+  const std::string old_text = read_bytes(folder / "LEVEL02.LEV");
+  RunResult alone = run_tool(prando_path(), {"2"}, folder);
+  ASSERT_TRUE(alone.exited && alone.status == 0) << describe(alone);
+  const std::string new_text = read_bytes(folder / "LEVEL02.LEV");
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    write_bytes(folder / "LEVEL02.LEV", old_text);
+    StartedTool extracting = start_tool(prando_path(), {"2"}, folder);
+    StartedTool building = start_tool(toskaren_path(), {"LEVEL02.LEV", "1"}, folder);
+    RunResult extracted = finish_tool(extracting);
+    RunResult built = finish_tool(building);
+    ASSERT_TRUE(extracted.exited && extracted.status == 0) << describe(extracted);
+    ASSERT_TRUE(built.exited && built.status == 2) << describe(built);
+    ASSERT_TRUE(read_bytes(folder / "LEVEL02.LEV") == new_text) << "the level file is not prando's text";
+    ASSERT_EQ(list_names(folder), (std::vector<std::string>{"LEV01-10.TXT", "LEVEL01.LEV", "LEVEL02.LEV",
+                                                             "LEVELS.INC"}));
+  }
+}
+
+uid_t nobody() {
+  struct passwd* entry = ::getpwnam("nobody");
+  return entry != nullptr ? entry->pw_uid : 65534;
+}
+
+// A link to the target, and where the runs' texts must end up.
+struct LinkCase {
+  const char* what;
+  // Makes the target's name a link in `folder`, with `elsewhere` another
+  // folder; gives the path that must hold the new text, or empty when the
+  // run must fail.
+  fs::path (*make)(const ToolRun& run, const fs::path& folder, const fs::path& elsewhere);
+  bool new_file;  // the link leads nowhere: the run makes a new file
+  int error;      // of a failing run: "Error N opening file ..."
+};
+
+fs::path move_away(const ToolRun& run, const fs::path& folder, const fs::path& elsewhere) {
+  fs::rename(folder / run.target, elsewhere / run.target);
+  return elsewhere / run.target;
+}
+
+const LinkCase kLinkCases[] = {
+    {"a link to a file in another folder",
+     [](const ToolRun& run, const fs::path& folder, const fs::path& elsewhere) {
+       fs::path file = move_away(run, folder, elsewhere);
+       fs::create_symlink(file, folder / run.target);
+       return file;
+     },
+     false, 0},
+    {"a relative link through a second link",
+     [](const ToolRun& run, const fs::path& folder, const fs::path& elsewhere) {
+       fs::path file = move_away(run, folder, elsewhere);
+       fs::create_symlink(run.target, elsewhere / "second");
+       fs::create_symlink(fs::relative(elsewhere, folder) / "second", folder / run.target);
+       return file;
+     },
+     false, 0},
+    {"a link that leads nowhere, in an existing folder",
+     [](const ToolRun& run, const fs::path& folder, const fs::path& elsewhere) {
+       fs::remove(folder / run.target);
+       fs::create_symlink(elsewhere / run.target, folder / run.target);
+       return elsewhere / run.target;
+     },
+     true, 0},
+    {"a link that leads into a missing folder",
+     [](const ToolRun& run, const fs::path& folder, const fs::path& elsewhere) {
+       fs::remove(folder / run.target);
+       fs::create_symlink(elsewhere / "gone" / run.target, folder / run.target);
+       return fs::path();
+     },
+     true, ENOENT},
+};
+
+TEST(Target, ALinkIsFollowedAndStaysALink) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    for (const LinkCase& link : kLinkCases) {
+      SCOPED_TRACE(std::string(run.name) + ", " + link.what);
+      ScratchDirectory scratch;
+      ScratchDirectory other;
+      fs::path folder = scratch.path();
+      lay_out(folder);
+      ScratchDirectory expected_folder;
+      lay_out(expected_folder.path());
+      if (link.new_file) fs::remove(expected_folder.path() / run.target);
+      RunResult plain = run_tool(run.program, run.arguments, expected_folder.path());
+      ASSERT_TRUE(plain.exited && plain.status == 0) << describe(plain);
+      const std::string new_text = read_bytes(expected_folder.path() / run.target);
+      const fs::path holder = link.make(run, folder, other.path());
+      const fs::path link_target = fs::read_symlink(folder / run.target);
+      RunResult result = run_tool(run.program, run.arguments, folder);
+      ASSERT_TRUE(result.exited) << describe(result);
+      EXPECT_TRUE(fs::is_symlink(folder / run.target)) << "the link is no longer a link";
+      EXPECT_EQ(fs::read_symlink(folder / run.target), link_target);
+      if (holder.empty()) {
+        EXPECT_EQ(result.status, run.failure_status) << describe(result);
+        std::string message = Format("Error %d opening file %s", link.error, run.target.c_str());
+        EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+      } else {
+        EXPECT_EQ(result.status, 0) << describe(result);
+        EXPECT_TRUE(read_bytes(holder) == new_text) << "the file the link leads to is not the new text";
+      }
+      EXPECT_FALSE(fs::exists(folder / run.temporary));
+      EXPECT_FALSE(fs::exists(other.path() / run.temporary));
+    }
+  }
+}
+
+// In a folder every user may write to and that keeps others' files (sticky,
+// as /tmp), a link is followed only when it belongs to the user running or
+// to the folder's owner: nobody else can steer a run's writing elsewhere.
+TEST(Target, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (!running_as_root()) GTEST_SKIP() << "giving a link another owner needs root";
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    for (bool own : {false, true}) {
+      SCOPED_TRACE(std::string(run.name) + (own ? ", the user's own link" : ", another user's link"));
+      ScratchDirectory scratch;
+      ScratchDirectory other;
+      fs::path folder = scratch.path();
+      lay_out(folder);
+      fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+      fs::path file = move_away(run, folder, other.path());
+      const std::string old_text = read_bytes(file);
+      fs::create_symlink(file, folder / run.target);
+      if (!own) {
+        ASSERT_EQ(::lchown((folder / run.target).c_str(), nobody(), static_cast<gid_t>(-1)), 0);
+      }
+      RunResult result = run_tool(run.program, run.arguments, folder);
+      ASSERT_TRUE(result.exited) << describe(result);
+      if (own) {
+        EXPECT_EQ(result.status, 0) << describe(result);
+        EXPECT_TRUE(read_bytes(file) != old_text) << "the file the link leads to is not rewritten";
+      } else {
+        EXPECT_EQ(result.status, run.failure_status) << describe(result);
+        std::string message = Format("Error %d opening file %s", EACCES, run.target.c_str());
+        EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+        EXPECT_TRUE(read_bytes(file) == old_text) << "the file the link leads to was changed";
+      }
+      EXPECT_TRUE(fs::is_symlink(folder / run.target));
+      EXPECT_FALSE(fs::exists(folder / run.temporary));
+    }
+  }
+}
+
+// A member of a team, running with the team's group besides its own, on a
+// file of another member that the group may write: the file keeps its
+// group and permissions, and since a user cannot give a file away, a
+// warning names the owner that changed. In a setgid folder the folder gives
+// new files its group; in a plain one the run must keep it itself.
+TEST(Target, AGroupFileOfAnotherMemberKeepsItsGroupAndSaysWhoseItIsNow) {
+  if (!running_as_root()) GTEST_SKIP() << "files of other users need root";
+  struct group* team = ::getgrnam("users");
+  if (team == nullptr) GTEST_SKIP() << "this system has no group 'users' to stand for a team";
+  const gid_t kTeam = team->gr_gid;
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    for (bool setgid_folder : {true, false}) {
+      SCOPED_TRACE(std::string(run.name) + (setgid_folder ? ", setgid folder" : ", plain group folder"));
+      ScratchDirectory scratch;
+      fs::path folder = scratch.path() / "team";
+      fs::create_directory(folder);
+      lay_out(folder);
+      ASSERT_EQ(::chown(folder.c_str(), 0, kTeam), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), setgid_folder ? 02775 : 0775), 0);
+      fs::path target = folder / run.target;
+      ASSERT_EQ(::chown(target.c_str(), 0, kTeam), 0);
+      ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+      RunOptions options;
+      options.drop_rights = true;
+      options.extra_group = kTeam;
+      RunResult result = run_tool(run.program, run.arguments, folder, options);
+      ASSERT_TRUE(result.exited && result.status == 0) << describe(result) << result.errors;
+      Owner after = owner_of(target);
+      EXPECT_EQ(after.uid, nobody());
+      EXPECT_EQ(after.gid, kTeam);
+      EXPECT_EQ(after.mode, 0664u);
+      EXPECT_NE(result.errors.find(run.target + ": warning: its owner root could not be kept; it now belongs to nobody"),
+                std::string::npos)
+          << result.errors;
+      EXPECT_FALSE(fs::exists(folder / run.temporary));
+    }
+  }
+}
+
+// An access list, in the form the system keeps it as an extended attribute:
+// the owner may read and write, the user nobody may read, the group and
+// others may read.
+std::string access_list_granting_nobody() {
+  struct Entry {
+    uint16_t tag;
+    uint16_t permissions;
+    uint32_t id;
+  };
+  const uint32_t kVersion = 2;
+  const Entry entries[] = {
+      {0x01, 6, 0xffffffff},  // the owner
+      {0x02, 4, nobody()},    // the user nobody
+      {0x04, 4, 0xffffffff},  // the group
+      {0x10, 4, 0xffffffff},  // the mask
+      {0x20, 4, 0xffffffff},  // others
+  };
+  std::string value(reinterpret_cast<const char*>(&kVersion), sizeof kVersion);
+  value.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return value;
+}
+
+std::string attribute_of(const fs::path& path, const char* name) {
+  char value[256];
+  ssize_t length = ::getxattr(path.c_str(), name, value, sizeof value);
+  return length < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(length));
+}
+
+TEST(Target, ExtendedAttributesAndAccessListsAreKept) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.name);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::path target = scratch.path() / run.target;
+    if (::setxattr(target.c_str(), "user.origin", "drawn by hand", 13, 0) != 0) {
+      GTEST_SKIP() << "this file system keeps no user attributes: " << std::strerror(errno);
+    }
+    const std::string list = access_list_granting_nobody();
+    bool has_list = ::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
+    const std::string list_before = attribute_of(target, "system.posix_acl_access");
+    RunResult result = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    EXPECT_EQ(attribute_of(target, "user.origin"), "drawn by hand");
+    if (has_list) {
+      EXPECT_EQ(attribute_of(target, "system.posix_acl_access"), list_before);
+    } else {
+      std::cout << "no access list could be set here; the attribute alone was checked\n";
+    }
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace reliability
