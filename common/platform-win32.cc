@@ -2,7 +2,6 @@
 // the tools, and the error numbers of Linux in every result.
 #include "platform.h"
 
-#include "ascii_text.h"
 #include "interrupt.h"
 #include "win32_text.h"
 
@@ -141,171 +140,6 @@ Claim open_candidate(const std::string& path, HANDLE& handle, bool& held_by_othe
 // looks; a file held by another run is waited for as long as it is held.
 const int kClaimAttempts = 1000;
 const DWORD kClaimPauseMilliseconds = 5;
-
-// The PATHEXT extensions, in order, in upper case.
-std::vector<std::string> program_extensions() {
-  std::vector<std::string> extensions;
-  wchar_t buffer[4096];
-  DWORD length = GetEnvironmentVariableW(L"PATHEXT", buffer, sizeof buffer / sizeof buffer[0]);
-  std::string list = length > 0 && length < sizeof buffer / sizeof buffer[0] ? narrow(std::wstring(buffer, length))
-                                                                              : ".COM;.EXE;.BAT;.CMD";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    std::string extension = upper_case(list.substr(start, end - start));
-    if (!extension.empty() && extension[0] == '.') extensions.push_back(extension);
-    start = end + 1;
-  }
-  return extensions;
-}
-
-bool is_batch(const std::string& path) {
-  std::string upper = upper_case(path);
-  return upper.size() >= 4 && (upper.ends_with(".BAT") || upper.ends_with(".CMD"));
-}
-
-// The program that the name stands for: each folder of PATH in turn, and
-// only those (not the current folder, not the tool's own folder, as on
-// POSIX systems), holding the name itself when it has an extension, else
-// the name with one of PATHEXT's extensions. A name with a folder in it is
-// taken as it is.
-std::string find_program(const std::string& name) {
-  std::vector<std::string> candidates;
-  size_t last_separator = name.find_last_of("/\\:");
-  std::string file_name = last_separator == std::string::npos ? name : name.substr(last_separator + 1);
-  if (file_name.find('.') != std::string::npos) {
-    candidates.push_back(name);
-  } else {
-    for (const std::string& extension : program_extensions()) candidates.push_back(name + extension);
-  }
-  auto runnable = [](const std::string& path) {
-    DWORD attributes = attributes_of(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  };
-  if (last_separator != std::string::npos) {
-    for (const std::string& candidate : candidates) {
-      if (runnable(candidate)) return candidate;
-    }
-    return "";
-  }
-  wchar_t small_buffer[1];
-  DWORD length = GetEnvironmentVariableW(L"PATH", small_buffer, 1);
-  if (length == 0) return "";
-  std::wstring wide_path(length, L'\0');
-  length = GetEnvironmentVariableW(L"PATH", wide_path.data(), length);
-  wide_path.resize(length);
-  std::string search_path = narrow(wide_path);
-  size_t start = 0;
-  while (start <= search_path.size()) {
-    size_t end = search_path.find(';', start);
-    if (end == std::string::npos) end = search_path.size();
-    std::string folder = search_path.substr(start, end - start);
-    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
-      folder = folder.substr(1, folder.size() - 2);
-    }
-    start = end + 1;
-    if (folder.empty()) continue;
-    if (!is_separator(folder.back())) folder += '\\';
-    for (const std::string& candidate : candidates) {
-      if (runnable(folder + candidate)) return folder + candidate;
-    }
-  }
-  return "";
-}
-
-// One argument as the C runtime's parser of a command line reads it back:
-// quoted when it is empty or holds a blank or a quote; backslashes doubled
-// where they stand before a quote.
-void append_quoted(std::wstring& command_line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    command_line += argument;
-    return;
-  }
-  command_line += L'"';
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      command_line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      command_line.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    command_line += c;
-  }
-  command_line.append(backslashes * 2, L'\\');
-  command_line += L'"';
-}
-
-// A batch file runs in the command interpreter, which gives meaning to
-// characters that the C runtime takes as text; an argument holding one
-// would be read as a command, so such a run is not started.
-bool safe_for_batch(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    for (unsigned char c : argument) {
-      if (c < 32 || std::string("\"%!^&|<>()").find(static_cast<char>(c)) != std::string::npos) return false;
-    }
-  }
-  return true;
-}
-
-// Starts `program` (a path) with `arguments`; false when it cannot start.
-bool start_and_wait(const std::string& program, const std::vector<std::string>& arguments) {
-  // The program found is started; argument 0 is the name as given, as on
-  // POSIX systems.
-  std::wstring application = widen(program);
-  std::wstring command_line;
-  for (size_t k = 0; k < arguments.size(); ++k) {
-    if (k > 0) command_line += L' ';
-    append_quoted(command_line, widen(arguments[k]));
-  }
-  if (is_batch(program)) {
-    // The interpreter is told the batch file's path in place of argument 0.
-    if (!safe_for_batch(arguments)) return false;
-    std::wstring batch_line;
-    append_quoted(batch_line, application);
-    for (size_t k = 1; k < arguments.size(); ++k) {
-      batch_line += L' ';
-      append_quoted(batch_line, widen(arguments[k]));
-    }
-    wchar_t interpreter[MAX_PATH];
-    DWORD length = GetEnvironmentVariableW(L"ComSpec", interpreter, MAX_PATH);
-    application =
-        length > 0 && length < MAX_PATH ? std::wstring(interpreter, length) : L"C:\\Windows\\System32\\cmd.exe";
-    command_line = L"cmd.exe /d /c \"" + batch_line + L"\"";
-  }
-  // The child shares the tool's standard handles and no other handle: every
-  // file the tool opens is made not inheritable.
-  STARTUPINFOW startup;
-  ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  HANDLE standard[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
-                        GetStdHandle(STD_ERROR_HANDLE)};
-  for (HANDLE handle : standard) {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-      SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    }
-  }
-  startup.hStdInput = standard[0];
-  startup.hStdOutput = standard[1];
-  startup.hStdError = standard[2];
-  PROCESS_INFORMATION process;
-  std::vector<wchar_t> writable(command_line.begin(), command_line.end());
-  writable.push_back(L'\0');
-  if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return false;
-  }
-  CloseHandle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hProcess);
-  return true;
-}
 
 // A target held open by another program is waited for this long at most.
 const int kMoveAttempts = 200;
@@ -611,15 +445,6 @@ FileStamp read_file_stamp(const std::string& path) {
   stamp.seconds = seconds;
   stamp.nanoseconds = static_cast<long>(rest * 100);
   return stamp;
-}
-
-bool run_program(const std::string& name, const std::vector<std::string>& arguments) {
-  std::fflush(stdout);
-  // Names are found ignoring case already, so the lower-case name that POSIX
-  // systems try next would find the same program.
-  std::string program = find_program(name);
-  if (program.empty()) return false;
-  return start_and_wait(program, arguments);
 }
 
 }  // namespace platform

@@ -67,6 +67,9 @@ int linux_error(DWORD code) {
       return kNotEmpty;
     case ERROR_CANT_RESOLVE_FILENAME:
       return kTooManyLinks;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+      return kNotExecutable;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return kNoMemory;

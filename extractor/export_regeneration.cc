@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "process.h"
 #include "run_output.h"
 
 namespace {
@@ -51,6 +52,7 @@ void update_export(const std::string& export_path, RunOutput& output) {
   work_path.erase(dot);
   // FENTALOR writes its export beside the drawing; nothing here checks that
   // it did, or that it could be started at all.
-  platform::run_program("FENTALOR", {"FENTALOR", work_path});
+  std::string converter = platform::find_program("FENTALOR");
+  if (!converter.empty()) platform::run_program(converter, {"FENTALOR", work_path});
   output.progress("\n");
 }

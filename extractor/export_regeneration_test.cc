@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
+#include "process.h"
 #include "process_runner.h"
 #include "test_files.h"
 #include "test_system.h"
@@ -293,7 +294,7 @@ TEST_F(ExportRegenerationTest, PrefersTheUpperCaseNameAnywhereOnThePath) {
 TEST_F(ExportRegenerationTest, WithoutAConverterStillWritesTheMessageAndLeavesTheExport) {
   make_file("LEV01-10.DRW", at(kSomeTime + 2));
   make_file("LEV01-10.TXT", at(kSomeTime));
-  EXPECT_FALSE(platform::run_program("FENTALOR", {"FENTALOR", "LEV01-10"}));
+  EXPECT_EQ(platform::find_program("FENTALOR"), "");
   EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\n\n");
   EXPECT_EQ(read_file("LEV01-10.TXT"), "contents of LEV01-10.TXT\n");
   EXPECT_FALSE(fs::exists("converter.log"));
