@@ -244,8 +244,8 @@ TEST_F(RegenerationTest, ConverterGetsItsNameAsArgumentZeroAndThePathWithoutExte
     for (const char* found_as : {"FENTALOR", "fentalor"}) {
         SCOPED_TRACE(found_as);
         for (const auto& entry : fs::directory_iterator(bin())) fs::remove_all(entry.path());
-        install_program(PRINT_ARGUMENTS_PATH, bin(), found_as);
-        write_file(work() / "LEV01-10.DRW", "; a drawing\n");
+        install_program(FAKE_CONVERTER_PATH, bin(), found_as);
+        write_file(work() / "LEV01-10.DRW", kStaleExport);
         write_file(work() / "LEV01-10.TXT", kStaleExport);
         set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
         set_stamp(work() / "LEV01-10.TXT", kSomeTime);
