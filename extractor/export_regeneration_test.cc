@@ -242,7 +242,10 @@ TEST_F(ExportRegenerationTest, ComparesAndConvertsThePathCutAtTheFirstDotOfItsNa
       // A dotted folder name plays no part.
       {"LEV.DIR/FOO.TXT", "LEV.DIR/FOO.DRW", "LEV.DIR/FOO.TXT", nullptr, "LEV.DIR/FOO"},
       {"SUB.V2/LEV01-10.TXT", "SUB.V2/LEV01-10.DRW", "SUB.V2/LEV01-10.TXT", nullptr, "SUB.V2/LEV01-10"},
-      {"LEVELS/LEV01-10.TXT", "levels/lev01-10.drw", "levels/Lev01-10.txt", nullptr, "LEVELS/LEV01-10"},
+      // The folders as they stand on disk, the file name as built: a
+      // converter that takes names as given finds the folder.
+      {"LEVELS/LEV01-10.TXT", "levels/lev01-10.drw", "levels/Lev01-10.txt", nullptr, "levels/LEV01-10"},
+      {"SUB.V2/LEVELS/FOO.TXT", "Sub.v2/levels/foo.drw", "Sub.v2/levels/foo.txt", nullptr, "Sub.v2/levels/FOO"},
   };
   for (const PathCase& each : cases) {
     SCOPED_TRACE(each.export_path);

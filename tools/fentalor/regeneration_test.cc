@@ -257,4 +257,21 @@ TEST_F(RegenerationTest, ConverterGetsItsNameAsArgumentZeroAndThePathWithoutExte
     }
 }
 
+// prando upper-cases the path typed; the converter gets the folders as they
+// stand on disk, so that it finds the drawing, and prando reads the export
+// it wrote there.
+TEST_F(RegenerationTest, AnExportInALowerCaseFolderTypedInAnyCaseIsRegeneratedAndRead) {
+    fs::create_directories(work() / "levels");
+    write_file(work() / "levels" / "lev01-10.drw", drawing_text(sample_drawing()));
+    write_file(work() / "levels" / "lev01-10.txt", kStaleExport);
+    set_stamp(work() / "levels" / "lev01-10.drw", kSomeTime + 2);
+    set_stamp(work() / "levels" / "lev01-10.txt", kSomeTime);
+    install_program(FENTALOR_PATH, bin(), "fentalor");
+
+    RunResult prando = run_in(work(), PRANDO_PATH, {"levels/lev01-10", "level01"}, bin());
+    EXPECT_EQ(prando.status, 0) << prando.output;
+    EXPECT_NE(prando.output.find("Updating LEVELS/LEV01-10.TXT...\n"), std::string::npos) << prando.output;
+    EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
+}
+
 }  // namespace
