@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "process_runner.h"
@@ -391,5 +395,29 @@ TEST_F(RegenerationTest, AConverterThatFailsEndsTheRunBeforeAnyLevelFileIsWritte
         EXPECT_EQ(files_in(work()), before);
     }
 }
+
+#ifndef _WIN32
+// prando ignores SIGXFSZ for itself, so that a file size limit shows as a
+// failed write; the converter starts with it at its default action, and
+// with the signals that prando was started with ignored still ignored.
+TEST_F(RegenerationTest, TheConverterStartsWithOnlyTheSignalsIgnoredThatPrandoWasStartedWithIgnored) {
+    install_program(FAKE_CONVERTER_PATH, bin(), "FENTALOR");
+    write_file(work() / "LEV01-10.DRW", kStaleExport);
+    set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
+    // Every signal at its default action but SIGHUP, as nohup starts a
+    // program; async-signal-safe calls only.
+    auto hangup_ignored = [] {
+        for (int number = 1; number < NSIG; ++number) {
+            if (number != SIGKILL && number != SIGSTOP) ::signal(number, SIG_DFL);
+        }
+        return ::signal(SIGHUP, SIG_IGN) != SIG_ERR;
+    };
+
+    RunResult prando = run_prando_with_bin_alone("5", "signals", hangup_ignored);
+    EXPECT_EQ(prando.status, 0) << prando.output;
+    EXPECT_EQ(prando.output, "\nPRANDO 1.30\n\nUpdating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n"
+                             "[ignored signals: " + std::to_string(SIGHUP) + "]\n\n" + kNothingLoaded);
+}
+#endif
 
 }  // namespace
