@@ -79,6 +79,20 @@ int start(const std::string& program, std::vector<char*>& argv, pid_t& child) {
   return error;
 }
 
+// A child's end can be learned only while SIGCHLD is not ignored: with it
+// ignored, as a parent may leave it to the tool, the system reaps the child
+// itself and waitpid fails with ECHILD. Its default action does nothing,
+// and the child starts with it as well.
+void let_children_be_waited_for() {
+  struct sigaction current;
+  if (::sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) return;
+  struct sigaction defaults;
+  std::memset(&defaults, 0, sizeof defaults);
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  ::sigaction(SIGCHLD, &defaults, nullptr);
+}
+
 ProgramEnd wait_for(pid_t child) {
   ProgramEnd end;
   int status = 0;
@@ -113,6 +127,7 @@ ProgramEnd run_program(const std::string& program, const std::vector<std::string
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::fflush(stdout);
+  let_children_be_waited_for();
   pid_t child = -1;
   int error = start(program, argv, child);
   if (error != 0) {

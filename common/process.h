@@ -38,9 +38,11 @@ struct ProgramEnd {
 // environment and standard handles; standard output is flushed first, so
 // that what the tool printed stands before what the child prints. A signal
 // that the tool ignores for itself alone (SIGXFSZ) has its default action
-// in the child. On Windows a batch file runs in the command interpreter,
-// and is not started when an argument holds a character that the
-// interpreter would take as a command.
+// in the child. On POSIX systems a SIGCHLD that the tool was started with
+// ignored gets its default action first, without which the system would
+// reap the child itself and its status would be lost. On Windows a batch
+// file runs in the command interpreter, and is not started when an argument
+// holds a character that the interpreter would take as a command.
 ProgramEnd run_program(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -418,6 +418,21 @@ TEST_F(RegenerationTest, TheConverterStartsWithOnlyTheSignalsIgnoredThatPrandoWa
     EXPECT_EQ(prando.output, "\nPRANDO 1.30\n\nUpdating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n"
                              "[ignored signals: " + std::to_string(SIGHUP) + "]\n\n" + kNothingLoaded);
 }
+
+// With SIGCHLD ignored the system would reap the converter itself and its
+// status would be lost; prando learns it all the same.
+TEST_F(RegenerationTest, TheConvertersStatusIsKnownWhenPrandoWasStartedWithChildSignalsIgnored) {
+    install_program(FAKE_CONVERTER_PATH, bin(), "FENTALOR");
+    write_file(work() / "LEV01-10.DRW", kStaleExport);
+    set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
+    auto child_signals_ignored = [] { return ::signal(SIGCHLD, SIG_IGN) != SIG_ERR; };
+
+    RunResult prando = run_prando_with_bin_alone("5", "exit 3", child_signals_ignored);
+    EXPECT_EQ(prando.status, 6);
+    EXPECT_EQ(prando.output, "\nPRANDO 1.30\n\nUpdating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n\n"
+                             "Error: FENTALOR ended with status 3; LEV01-10.TXT was not regenerated from "
+                             "LEV01-10.DRW!\n");
+}
 #endif
 
 }  // namespace
