@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "win32_text.h"
+
 namespace {
 
 // The registered path and whether it is armed, read by the handler thread
@@ -21,16 +23,6 @@ struct Guard {
 Guard& guard() {
   static Guard* the_guard = new Guard();  // never destroyed: the handler may run during exit
   return *the_guard;
-}
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
 }
 
 // Runs on a thread the system starts for the event. The lock is taken and
@@ -77,7 +69,8 @@ void remove_on_interrupt(const std::string& path) {
   Guard& g = guard();
   g.armed = false;
   if (path.empty() || path.find('\0') != std::string::npos) return;
-  g.path = widen(path);
+  // Converted as the file's own name was when it was made.
+  g.path = platform::widen(path);
   if (g.path.empty()) return;
   install_interrupt_guard();
   g.armed = true;

@@ -5,13 +5,10 @@
 #include "interrupt.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -20,8 +17,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace platform {
 
@@ -89,32 +84,6 @@ bool find_entry_ignoring_case(const std::string& directory, const std::string& n
   entry_name = name;
   std::string* names[] = {&entry_name};
   return find_entries_ignoring_case(directory, names, 1, error);
-}
-
-// Starts `name` through PATH the way the shell's own search does; the
-// child's process id, or -1 when no such program could be started. A
-// signal that the tool ignores only for itself has its default action in
-// the child.
-pid_t start_from_search_path(const std::string& name, std::vector<char*>& argv) {
-  posix_spawnattr_t attributes;
-  if (::posix_spawnattr_init(&attributes) != 0) return -1;
-  if (interrupt_guard_ignores_file_size_signal()) {
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  }
-  pid_t child = -1;
-  int result = ::posix_spawnp(&child, name.c_str(), nullptr, &attributes, argv.data(), environ);
-  ::posix_spawnattr_destroy(&attributes);
-  return result == 0 ? child : -1;
-}
-
-void wait_for(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
 }
 
 // Only regular files are read: a folder is refused with EISDIR, anything
@@ -539,19 +508,6 @@ FileStamp read_file_stamp(const std::string& path) {
   stamp.seconds = static_cast<long long>(info.st_mtim.tv_sec);
   stamp.nanoseconds = static_cast<long>(info.st_mtim.tv_nsec);
   return stamp;
-}
-
-bool run_program(const std::string& name, const std::vector<std::string>& arguments) {
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  pid_t child = start_from_search_path(name, argv);
-  if (child < 0 && lower_case(name) != name) child = start_from_search_path(lower_case(name), argv);
-  if (child < 0) return false;
-  wait_for(child);
-  return true;
 }
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 // the tools, and the error numbers of Linux in every result.
 #include "platform.h"
 
-#include "ascii_text.h"
 #include "interrupt.h"
+#include "win32_text.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -19,104 +19,9 @@ namespace platform {
 
 namespace {
 
-// The Linux error numbers that the tools' messages print.
-const int kNoSuchFile = 2;
-const int kInputOutput = 5;
-const int kNoMemory = 12;
-const int kAccessDenied = 13;
-const int kBusy = 16;
-const int kExists = 17;
-const int kOtherDevice = 18;
-const int kNotDirectory = 20;
-const int kIsDirectory = 21;
-const int kInvalid = 22;
-const int kTooManyOpen = 24;
-const int kNoSpace = 28;
-const int kReadOnlyFileSystem = 30;
-const int kBrokenPipe = 32;
-const int kNameTooLong = 36;
-const int kNotEmpty = 39;
-const int kTooManyLinks = 40;
-
-// The Linux number for the same cause as a Windows error code.
-int linux_error(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-      return kNoSuchFile;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_CANNOT_MAKE:
-      return kAccessDenied;
-    case ERROR_DELETE_PENDING:
-    case ERROR_BUSY:
-      return kBusy;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return kExists;
-    case ERROR_NOT_SAME_DEVICE:
-      return kOtherDevice;
-    case ERROR_DIRECTORY:
-      return kNotDirectory;
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_INVALID_FUNCTION:
-    case ERROR_NOT_SUPPORTED:
-      return kInvalid;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return kTooManyOpen;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return kNoSpace;
-    case ERROR_WRITE_PROTECT:
-      return kReadOnlyFileSystem;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return kBrokenPipe;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return kNameTooLong;
-    case ERROR_DIR_NOT_EMPTY:
-      return kNotEmpty;
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return kTooManyLinks;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return kNoMemory;
-    default:
-      return kInputOutput;
-  }
-}
-
-int last_error() { return linux_error(GetLastError()); }
-
 HANDLE as_windows(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle as_handle(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
-}
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
-  }
-  return text;
 }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -235,171 +140,6 @@ Claim open_candidate(const std::string& path, HANDLE& handle, bool& held_by_othe
 // looks; a file held by another run is waited for as long as it is held.
 const int kClaimAttempts = 1000;
 const DWORD kClaimPauseMilliseconds = 5;
-
-// The PATHEXT extensions, in order, in upper case.
-std::vector<std::string> program_extensions() {
-  std::vector<std::string> extensions;
-  wchar_t buffer[4096];
-  DWORD length = GetEnvironmentVariableW(L"PATHEXT", buffer, sizeof buffer / sizeof buffer[0]);
-  std::string list = length > 0 && length < sizeof buffer / sizeof buffer[0] ? narrow(std::wstring(buffer, length))
-                                                                              : ".COM;.EXE;.BAT;.CMD";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    std::string extension = upper_case(list.substr(start, end - start));
-    if (!extension.empty() && extension[0] == '.') extensions.push_back(extension);
-    start = end + 1;
-  }
-  return extensions;
-}
-
-bool is_batch(const std::string& path) {
-  std::string upper = upper_case(path);
-  return upper.size() >= 4 && (upper.ends_with(".BAT") || upper.ends_with(".CMD"));
-}
-
-// The program that the name stands for: each folder of PATH in turn, and
-// only those (not the current folder, not the tool's own folder, as on
-// POSIX systems), holding the name itself when it has an extension, else
-// the name with one of PATHEXT's extensions. A name with a folder in it is
-// taken as it is.
-std::string find_program(const std::string& name) {
-  std::vector<std::string> candidates;
-  size_t last_separator = name.find_last_of("/\\:");
-  std::string file_name = last_separator == std::string::npos ? name : name.substr(last_separator + 1);
-  if (file_name.find('.') != std::string::npos) {
-    candidates.push_back(name);
-  } else {
-    for (const std::string& extension : program_extensions()) candidates.push_back(name + extension);
-  }
-  auto runnable = [](const std::string& path) {
-    DWORD attributes = attributes_of(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  };
-  if (last_separator != std::string::npos) {
-    for (const std::string& candidate : candidates) {
-      if (runnable(candidate)) return candidate;
-    }
-    return "";
-  }
-  wchar_t small_buffer[1];
-  DWORD length = GetEnvironmentVariableW(L"PATH", small_buffer, 1);
-  if (length == 0) return "";
-  std::wstring wide_path(length, L'\0');
-  length = GetEnvironmentVariableW(L"PATH", wide_path.data(), length);
-  wide_path.resize(length);
-  std::string search_path = narrow(wide_path);
-  size_t start = 0;
-  while (start <= search_path.size()) {
-    size_t end = search_path.find(';', start);
-    if (end == std::string::npos) end = search_path.size();
-    std::string folder = search_path.substr(start, end - start);
-    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
-      folder = folder.substr(1, folder.size() - 2);
-    }
-    start = end + 1;
-    if (folder.empty()) continue;
-    if (!is_separator(folder.back())) folder += '\\';
-    for (const std::string& candidate : candidates) {
-      if (runnable(folder + candidate)) return folder + candidate;
-    }
-  }
-  return "";
-}
-
-// One argument as the C runtime's parser of a command line reads it back:
-// quoted when it is empty or holds a blank or a quote; backslashes doubled
-// where they stand before a quote.
-void append_quoted(std::wstring& command_line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    command_line += argument;
-    return;
-  }
-  command_line += L'"';
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      command_line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      command_line.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    command_line += c;
-  }
-  command_line.append(backslashes * 2, L'\\');
-  command_line += L'"';
-}
-
-// A batch file runs in the command interpreter, which gives meaning to
-// characters that the C runtime takes as text; an argument holding one
-// would be read as a command, so such a run is not started.
-bool safe_for_batch(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    for (unsigned char c : argument) {
-      if (c < 32 || std::string("\"%!^&|<>()").find(static_cast<char>(c)) != std::string::npos) return false;
-    }
-  }
-  return true;
-}
-
-// Starts `program` (a path) with `arguments`; false when it cannot start.
-bool start_and_wait(const std::string& program, const std::vector<std::string>& arguments) {
-  // The program found is started; argument 0 is the name as given, as on
-  // POSIX systems.
-  std::wstring application = widen(program);
-  std::wstring command_line;
-  for (size_t k = 0; k < arguments.size(); ++k) {
-    if (k > 0) command_line += L' ';
-    append_quoted(command_line, widen(arguments[k]));
-  }
-  if (is_batch(program)) {
-    // The interpreter is told the batch file's path in place of argument 0.
-    if (!safe_for_batch(arguments)) return false;
-    std::wstring batch_line;
-    append_quoted(batch_line, application);
-    for (size_t k = 1; k < arguments.size(); ++k) {
-      batch_line += L' ';
-      append_quoted(batch_line, widen(arguments[k]));
-    }
-    wchar_t interpreter[MAX_PATH];
-    DWORD length = GetEnvironmentVariableW(L"ComSpec", interpreter, MAX_PATH);
-    application =
-        length > 0 && length < MAX_PATH ? std::wstring(interpreter, length) : L"C:\\Windows\\System32\\cmd.exe";
-    command_line = L"cmd.exe /d /c \"" + batch_line + L"\"";
-  }
-  // The child shares the tool's standard handles and no other handle: every
-  // file the tool opens is made not inheritable.
-  STARTUPINFOW startup;
-  ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  HANDLE standard[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
-                        GetStdHandle(STD_ERROR_HANDLE)};
-  for (HANDLE handle : standard) {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-      SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    }
-  }
-  startup.hStdInput = standard[0];
-  startup.hStdOutput = standard[1];
-  startup.hStdError = standard[2];
-  PROCESS_INFORMATION process;
-  std::vector<wchar_t> writable(command_line.begin(), command_line.end());
-  writable.push_back(L'\0');
-  if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return false;
-  }
-  CloseHandle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hProcess);
-  return true;
-}
 
 // A target held open by another program is waited for this long at most.
 const int kMoveAttempts = 200;
@@ -705,15 +445,6 @@ FileStamp read_file_stamp(const std::string& path) {
   stamp.seconds = seconds;
   stamp.nanoseconds = static_cast<long>(rest * 100);
   return stamp;
-}
-
-bool run_program(const std::string& name, const std::vector<std::string>& arguments) {
-  std::fflush(stdout);
-  // Names are found ignoring case already, so the lower-case name that POSIX
-  // systems try next would find the same program.
-  std::string program = find_program(name);
-  if (program.empty()) return false;
-  return start_and_wait(program, arguments);
 }
 
 }  // namespace platform

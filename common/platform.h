@@ -1,7 +1,8 @@
-// The platform seam: every call the tools make to the operating system for
-// files and processes goes through here. Names given to these functions are
-// found without regard to ASCII case, the way the tools' users expect from
-// names they type in upper case (see resolve_path).
+// The platform seam for files: every call the tools make to the operating
+// system for files goes through here (other programs are found and run
+// through process.h). Names given to these functions are found without
+// regard to ASCII case, the way the tools' users expect from names they
+// type in upper case (see resolve_path).
 #pragma once
 
 #include <cstddef>
@@ -237,15 +238,5 @@ struct FileStamp {
 // open file. A file that cannot be opened (missing, not accessible, not a
 // regular file) or whose time the system cannot report has the zero stamp.
 FileStamp read_file_stamp(const std::string& path);
-
-// Runs the program `name`, found through the program search path, with
-// `arguments` as its whole argument list (argument 0 included) and no shell
-// in between. When no program of that name can be started, the name in
-// lower case is tried. The child gets the tool's environment and standard
-// output; standard output is flushed first, so that what the tool printed
-// stands before what the child prints. Waits for the child to end. Returns
-// false when neither name could be started; the child's exit status is not
-// reported.
-bool run_program(const std::string& name, const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "process.h"
 #include "run_output.h"
 
 namespace {
@@ -22,35 +23,97 @@ void replace_extension(std::string& work_path, size_t dot, const char* extension
   work_path += extension;
 }
 
+// The real run, a dry run and a check alike end here when there is no
+// converter to run.
+[[noreturn]] void fail_for_missing_converter(const std::string& export_path, const std::string& drawing_path) {
+  Fatal(6, Format("Error: the converter FENTALOR is not on the search path; %s cannot be regenerated from %s!\n",
+                  export_path.c_str(), drawing_path.c_str()));
+}
+
+// How FENTALOR failed, as the failure message tells it ("ended with status
+// 1"); empty when it ended by itself with status 0.
+std::string converter_failure(const platform::ProgramEnd& end) {
+  switch (end.kind) {
+    case platform::EndKind::exited:
+      return end.status == 0 ? "" : Format("ended with status %lu", end.status);
+    case platform::EndKind::signalled:
+      if (end.signal_name.empty()) return Format("was ended by signal %d", end.signal_number);
+      return Format("was ended by signal %d (%s)", end.signal_number, end.signal_name.c_str());
+    case platform::EndKind::not_started:
+      break;
+  }
+  return Format("could not be started (error %d)", end.error);
+}
+
+// Ends the run when the export beside the drawing is missing after a
+// successful run of FENTALOR, or is still older than the drawing by the
+// comparison that called for the run.
+void check_regenerated(const platform::FileStamp& drawing_stamp, const std::string& export_beside,
+                       const std::string& export_path, const std::string& drawing_path) {
+  platform::FileStamp export_stamp = platform::read_file_stamp(export_beside);
+  if (!export_stamp.known) {
+    Fatal(6, Format("Error: FENTALOR wrote no %s from %s!\n", export_path.c_str(), drawing_path.c_str()));
+  }
+  if (drawing_is_newer(drawing_stamp, export_stamp)) {
+    Fatal(6, Format("Error: FENTALOR left %s older than %s; it was not regenerated!\n", export_path.c_str(),
+                    drawing_path.c_str()));
+  }
+}
+
+// What FENTALOR is given for the drawing `drawing_path`, whose file name
+// starts at `name_start` and whose extension at `dot`: the drawing's folders
+// as they stand on disk, so that a converter that takes names as they are
+// given finds them, then the file name as built, without its extension.
+std::string converter_argument(const std::string& drawing_path, size_t name_start, size_t dot) {
+  std::string folders = drawing_path.substr(0, name_start);
+  std::string resolved;
+  int error = 0;
+  if (platform::resolve_path(drawing_path, resolved, error)) {
+    size_t separator = resolved.find_last_of(platform::kPathSeparators);
+    folders = separator == std::string::npos ? "" : resolved.substr(0, separator + 1);
+  }
+  return folders + drawing_path.substr(name_start, dot - name_start);
+}
+
 }  // namespace
 
 void update_export(const std::string& export_path, RunOutput& output) {
   std::string work_path = export_path;
   // The extension starts at the first '.' of the file's own name, so that
   // a dotted folder name does not name another drawing.
-  size_t name_start = work_path.find_last_of(platform::kPathSeparators);
-  size_t dot = work_path.find('.', name_start == std::string::npos ? 0 : name_start + 1);
+  size_t separator = work_path.find_last_of(platform::kPathSeparators);
+  size_t name_start = separator == std::string::npos ? 0 : separator + 1;
+  size_t dot = work_path.find('.', name_start);
   // The run plan gives every export an extension; a path without one has no
   // drawing to compare.
   if (dot == std::string::npos) return;
 
   replace_extension(work_path, dot, "DRW");
-  platform::FileStamp drawing_stamp = platform::read_file_stamp(work_path);
+  const std::string drawing_path = work_path;
+  platform::FileStamp drawing_stamp = platform::read_file_stamp(drawing_path);
   replace_extension(work_path, dot, "TXT");
-  platform::FileStamp export_stamp = platform::read_file_stamp(work_path);
+  const std::string export_beside = work_path;
+  platform::FileStamp export_stamp = platform::read_file_stamp(export_beside);
   if (!drawing_is_newer(drawing_stamp, export_stamp)) return;
 
   if (!output.writes()) {
-    replace_extension(work_path, dot, "DRW");
     output.out_of_date(Format("%s would be regenerated from %s first; "
                               "its backgrounds are judged against the export as it stands.\n",
-                              export_path.c_str(), work_path.c_str()));
+                              export_path.c_str(), drawing_path.c_str()));
+    // A real run would fail here: a check must not pass where it would.
+    if (platform::find_program("FENTALOR").empty()) fail_for_missing_converter(export_path, drawing_path);
     return;
   }
   output.progress(Format("Updating %s...\n", export_path.c_str()));
-  work_path.erase(dot);
-  // FENTALOR writes its export beside the drawing; nothing here checks that
-  // it did, or that it could be started at all.
-  platform::run_program("FENTALOR", {"FENTALOR", work_path});
+  std::string converter = platform::find_program("FENTALOR");
+  if (converter.empty()) fail_for_missing_converter(export_path, drawing_path);
+  platform::ProgramEnd end =
+      platform::run_program(converter, {"FENTALOR", converter_argument(drawing_path, name_start, dot)});
   output.progress("\n");
+  std::string failure = converter_failure(end);
+  if (!failure.empty()) {
+    Fatal(6, Format("Error: FENTALOR %s; %s was not regenerated from %s!\n", failure.c_str(), export_path.c_str(),
+                    drawing_path.c_str()));
+  }
+  check_regenerated(drawing_stamp, export_beside, export_path, drawing_path);
 }

@@ -9,10 +9,17 @@
 // replaced by DRW) with that of the export beside it (extension TXT) and,
 // when the drawing is newer or that export has no stamp, prints
 // "Updating <export_path>..." and runs FENTALOR on the path without its
-// extension. A dry run or a check runs nothing and reports the export as out
-// of date: "<export_path> would be regenerated from <drawing> first; its
-// backgrounds are judged against the export as it stands." The extension is everything behind the first '.' of the last
-// path component; a file name without a '.' has no drawing to compare
-// (a '.' in a folder name does not count). Never ends the run: whether FENTALOR could be run, and how it ended,
-// is not looked at; the export is then read as it stands.
+// extension, its folders spelled as they stand on disk. The extension is everything behind the first '.' of the last
+// path component; a file name without a '.' has no drawing to compare (a
+// '.' in a folder name does not count).
+//
+// Ends the run with status 6 when the export cannot be regenerated: FENTALOR
+// is not on the search path, cannot be started, ends with a status other
+// than 0 or by a signal, or leaves the export beside the drawing missing or
+// still older than the drawing; no level file is then made from this export.
+//
+// A dry run or a check runs nothing and reports the export as out of date:
+// "<export_path> would be regenerated from <drawing> first; its backgrounds
+// are judged against the export as it stands."; it ends with status 6 when
+// FENTALOR is not on the search path, as the real run would.
 void update_export(const std::string& export_path, RunOutput& output);

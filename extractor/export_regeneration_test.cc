@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "failure.h"
 #include "platform.h"
+#include "process.h"
 #include "process_runner.h"
 #include "test_files.h"
 #include "test_system.h"
@@ -105,26 +107,29 @@ class ExportRegenerationTest : public testing::Test {
 
   // A fake converter named `name` in `folder` ("bin" or "later-bin"): it
   // logs its name and arguments to converter.log in the working directory,
-  // prints one line, and fails, since its status must not matter. A shell
-  // script cannot see its own argument 0; that is checked elsewhere with a
-  // compiled program. On Windows the script is carried out by the compiled
-  // stand-in NAME.EXE beside it, and logs the first argument only.
+  // prints one line and writes the export PATH.TXT of its argument PATH as
+  // given. A shell script cannot see its own argument 0; that is checked
+  // elsewhere with a compiled program. On Windows the script is carried out
+  // by the compiled stand-in NAME.EXE beside it, and logs the first
+  // argument only.
   void install_converter(const std::string& folder, const std::string& name) {
     fs::path script = root_ / folder / name;
 #ifdef SCRIPT_STAND_IN_PATH
     write_file(script, "echo " + name + " >> converter.log\necho \"$#\" >> converter.log\n" +
-                           "echo \"$1\" >> converter.log\necho \"" + name + " converts $1\"\nexit 1\n");
+                           "echo \"$1\" >> converter.log\necho \"" + name + " converts $1\"\n" +
+                           "echo exported > \"$1.TXT\"\n");
     fs::copy_file(SCRIPT_STAND_IN_PATH, script.string() + ".EXE");
 #else
     write_file(script, "#!/bin/sh\nprintf '%s\\n' " + name + " \"$#\" \"$@\" >> converter.log\necho \"" + name +
-                           " converts $1\"\nexit 1\n");
+                           " converts $1\"\necho exported > \"$1.TXT\"\n");
     fs::permissions(script, fs::perms::owner_all);
 #endif
   }
 
   // What update_export writes to standard output, the converter's own
-  // output included, in the order it reaches the file.
-  std::string run_update(const std::string& export_path, RunMode mode = RunMode::write) {
+  // output included, in the order it reaches the file; the failure that
+  // ends the run, if any, in `failure` (status 0 when none).
+  std::string capture_update(const std::string& export_path, RunMode mode, Failure& failure) {
     fs::path capture = root_ / "stdout";
     std::fflush(stdout);
     int saved = ::dup(1);
@@ -137,12 +142,25 @@ class ExportRegenerationTest : public testing::Test {
 #endif
     ::dup2(file, 1);
     ::close(file);
+    failure = Failure{0, ""};
     RunOutput output(mode);
-    update_export(export_path, output);
+    try {
+      update_export(export_path, output);
+    } catch (const Failure& caught) {
+      failure = caught;
+    }
     std::fflush(stdout);
     ::dup2(saved, 1);
     ::close(saved);
     return read_file(capture);
+  }
+
+  // The output of an update that must not end the run.
+  std::string run_update(const std::string& export_path, RunMode mode = RunMode::write) {
+    Failure failure;
+    std::string output = capture_update(export_path, mode, failure);
+    EXPECT_EQ(failure.status, 0) << failure.message;
+    return output;
   }
 
   static std::string converter_log() { return read_file("converter.log"); }
@@ -241,7 +259,10 @@ TEST_F(ExportRegenerationTest, ComparesAndConvertsThePathCutAtTheFirstDotOfItsNa
       // A dotted folder name plays no part.
       {"LEV.DIR/FOO.TXT", "LEV.DIR/FOO.DRW", "LEV.DIR/FOO.TXT", nullptr, "LEV.DIR/FOO"},
       {"SUB.V2/LEV01-10.TXT", "SUB.V2/LEV01-10.DRW", "SUB.V2/LEV01-10.TXT", nullptr, "SUB.V2/LEV01-10"},
-      {"LEVELS/LEV01-10.TXT", "levels/lev01-10.drw", "levels/Lev01-10.txt", nullptr, "LEVELS/LEV01-10"},
+      // The folders as they stand on disk, the file name as built: a
+      // converter that takes names as given finds the folder.
+      {"LEVELS/LEV01-10.TXT", "levels/lev01-10.drw", "levels/Lev01-10.txt", nullptr, "levels/LEV01-10"},
+      {"SUB.V2/LEVELS/FOO.TXT", "Sub.v2/levels/foo.drw", "Sub.v2/levels/foo.txt", nullptr, "Sub.v2/levels/FOO"},
   };
   for (const PathCase& each : cases) {
     SCOPED_TRACE(each.export_path);
@@ -290,13 +311,33 @@ TEST_F(ExportRegenerationTest, PrefersTheUpperCaseNameAnywhereOnThePath) {
   EXPECT_EQ(converter_log(), found + "\n1\nLEV01-10\n");
 }
 
-TEST_F(ExportRegenerationTest, WithoutAConverterStillWritesTheMessageAndLeavesTheExport) {
+// A run that would have to regenerate the export and finds no converter
+// ends with status 6, whatever its mode, and leaves the export as it was: a
+// check must not pass where the real run fails.
+TEST_F(ExportRegenerationTest, WithoutAConverterEveryModeEndsTheRun) {
+  EXPECT_EQ(platform::find_program("FENTALOR"), "");
   make_file("LEV01-10.DRW", at(kSomeTime + 2));
   make_file("LEV01-10.TXT", at(kSomeTime));
-  EXPECT_FALSE(platform::run_program("FENTALOR", {"FENTALOR", "LEV01-10"}));
-  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\n\n");
-  EXPECT_EQ(read_file("LEV01-10.TXT"), "contents of LEV01-10.TXT\n");
-  EXPECT_FALSE(fs::exists("converter.log"));
+  const std::string would = "LEV01-10.TXT would be regenerated from LEV01-10.DRW first; its backgrounds are judged "
+                            "against the export as it stands.\n";
+  const struct {
+    RunMode mode;
+    std::string output;
+  } cases[] = {
+      {RunMode::write, "Updating LEV01-10.TXT...\n"},
+      {RunMode::dry_run, would},
+      {RunMode::check, would},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(static_cast<int>(each.mode));
+    Failure failure;
+    EXPECT_EQ(capture_update("LEV01-10.TXT", each.mode, failure), each.output);
+    EXPECT_EQ(failure.status, 6);
+    EXPECT_EQ(failure.message,
+              "Error: the converter FENTALOR is not on the search path; LEV01-10.TXT cannot be regenerated from "
+              "LEV01-10.DRW!\n");
+    EXPECT_EQ(read_file("LEV01-10.TXT"), "contents of LEV01-10.TXT\n");
+  }
 }
 
 TEST_F(ExportRegenerationTest, StampIsTheFullPrecisionTimeOfTheFileFoundIgnoringCase) {

@@ -13,18 +13,38 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "test_system.h"
 
 namespace reliability {
 namespace {
 
 const char* const kLevelNames[] = {"LEVEL01.LEV", "LEVEL02.LEV", "LEVEL03.LEV"};
 
-// No converter is found: a stale export is read as it stands by both runs.
-RunOptions without_converter() {
+// An export stamped older than any drawing these tests write.
+const long long kOldStamp = 1700000000;  // 2023-11-14 22:13:20 UTC
+
+// The converter of these runs makes the export newer than its drawing and
+// leaves its bytes as they are: a real run then reads the export that the
+// check judged as it stood, and a dry run or a check that ran it would be
+// seen to touch the export.
+RunOptions with_touching_converter() {
+  static ScratchDirectory bin;
+  static bool installed = [] {
+    write_bytes(bin.path() / "FENTALOR", "#!/bin/sh\ntouch \"$1.TXT\"\n");
+    fs::permissions(bin.path() / "FENTALOR", fs::perms::owner_all);
+    return true;
+  }();
+  EXPECT_TRUE(installed);
   RunOptions options;
-  options.environment = {"PATH=/nonexistent"};
+  options.environment = {"PATH=" + bin.path().string() + ":/usr/bin:/bin"};
   options.time_limit_seconds = 20;
   return options;
+}
+
+// A drawing newer than the export beside it.
+void write_newer_drawing(const fs::path& folder) {
+  ASSERT_TRUE(test_support::set_modification_time(folder / "LEV01-10.TXT", kOldStamp, 0));
+  write_bytes(folder / "LEV01-10.DRW", "a drawing made after its export\n");
 }
 
 std::map<std::string, std::string> files_of(const fs::path& folder) {
@@ -95,10 +115,10 @@ void expect_check_agrees_with_real_run(const std::string& program, const std::ve
   auto before = files_of(folder);
   std::vector<std::string> check_arguments = arguments;
   check_arguments.insert(check_arguments.begin(), "--check");
-  RunResult check = run_tool(program, check_arguments, folder, without_converter());
+  RunResult check = run_tool(program, check_arguments, folder, with_touching_converter());
   ASSERT_TRUE(check.exited) << describe(check);
   EXPECT_EQ(files_of(folder), before) << "the check changed the folder";
-  RunResult real = run_tool(program, arguments, folder, without_converter());
+  RunResult real = run_tool(program, arguments, folder, with_touching_converter());
   ASSERT_TRUE(real.exited) << describe(real);
   auto after = files_of(folder);
 
@@ -146,7 +166,7 @@ std::string real_run_text(const std::string& program, const std::vector<std::str
                           const std::map<std::string, std::string>& files, const std::string& name) {
   ScratchDirectory scratch;
   for (const auto& [file, bytes] : files) write_bytes(scratch.path() / file, bytes);
-  RunResult result = run_tool(program, arguments, scratch.path(), without_converter());
+  RunResult result = run_tool(program, arguments, scratch.path(), with_touching_converter());
   EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
   return read_bytes(scratch.path() / name);
 }
@@ -205,7 +225,7 @@ TEST(DryRunAgreement, PrandoChecksSayWhatARealRunThenChanges) {
     }
     // Now and then a drawing newer than the export, and one folder in ten
     // with a level file that cannot be used.
-    if (random() % 4 == 0) write_bytes(scratch.path() / "LEV01-10.DRW", "a drawing made after its export\n");
+    if (random() % 4 == 0) write_newer_drawing(scratch.path());
     if (folder_number % 10 == 9) write_bytes(scratch.path() / "LEVEL02.LEV", "no start marker\r\n");
     expect_check_agrees_with_real_run(prando_path(), {"1-3"}, scratch.path(),
                                       {kLevelNames[0], kLevelNames[1], kLevelNames[2]}, tally);
@@ -286,7 +306,7 @@ TEST(DryRun, TouchesNoFileWhateverStandsAtTheTemporaryNames) {
         // Every state at once: a level file to change, one to create, an
         // old main levels file, a drawing newer than its export.
         write_bytes(scratch.path() / "LEV01-10.TXT", sample_export());
-        write_bytes(scratch.path() / "LEV01-10.DRW", "a drawing made after its export\n");
+        write_newer_drawing(scratch.path());
         write_bytes(scratch.path() / "LEVEL02.LEV", large_level_file(300 * 1024));
         write_bytes(scratch.path() / "LEVELS.INC", ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older one\r\n");
         trap.set(scratch.path() / tool.temporary, outside);
@@ -298,7 +318,7 @@ TEST(DryRun, TouchesNoFileWhateverStandsAtTheTemporaryNames) {
         ::usleep(20000);
         std::vector<std::string> arguments = tool.arguments;
         arguments.insert(arguments.begin(), mode);
-        RunResult result = run_tool(tool.program, arguments, scratch.path(), without_converter());
+        RunResult result = run_tool(tool.program, arguments, scratch.path(), with_touching_converter());
         ASSERT_TRUE(result.exited) << describe(result);
         EXPECT_EQ(result.status, std::string(mode) == "--check" ? 1 : 0) << describe(result);
         EXPECT_NE(result.output.find(" would "), std::string::npos) << result.output;

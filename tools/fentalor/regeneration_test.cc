@@ -5,9 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -173,24 +179,38 @@ struct RunResult {
     int status = -1;
 };
 
-// Runs `program` with `arguments` in `directory`, with `path_first` put in
-// front of PATH when it is not empty; its standard output and status.
-RunResult run_in(const fs::path& directory, const std::string& program, const std::vector<std::string>& arguments,
-                 const fs::path& path_first = {}) {
-    test_support::ProcessOptions options;
-    options.directory = directory;
-    options.standard_output = directory.parent_path() / "stdout";
-    if (!path_first.empty()) {
-        const char* inherited = std::getenv("PATH");
-        options.environment.push_back("PATH=" + path_first.string() + test_support::kSearchPathSeparator +
-                                      (inherited != nullptr ? inherited : ""));
-    }
+// Runs `program` with `arguments` in `options.directory`; its standard
+// output and status.
+RunResult run_with(const std::string& program, const std::vector<std::string>& arguments,
+                   test_support::ProcessOptions options) {
+    options.standard_output = options.directory.parent_path() / "stdout";
     test_support::Process process = test_support::start_process(program, arguments, options);
     test_support::ProcessResult outcome = test_support::wait_for_process(process);
     RunResult result;
     result.output = read_file(options.standard_output);
     result.status = outcome.exited ? outcome.status : -1;
     return result;
+}
+
+// Runs `program` with `arguments` in `directory`, with `path_first` put in
+// front of PATH when it is not empty.
+RunResult run_in(const fs::path& directory, const std::string& program, const std::vector<std::string>& arguments,
+                 const fs::path& path_first = {}) {
+    test_support::ProcessOptions options;
+    options.directory = directory;
+    if (!path_first.empty()) {
+        const char* inherited = std::getenv("PATH");
+        options.environment.push_back("PATH=" + path_first.string() + test_support::kSearchPathSeparator +
+                                      (inherited != nullptr ? inherited : ""));
+    }
+    return run_with(program, arguments, options);
+}
+
+// Every file of `folder` with its bytes.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : test_support::list_names(folder)) files[name] = read_file(folder / name);
+    return files;
 }
 
 class RegenerationTest : public testing::Test {
@@ -205,6 +225,27 @@ class RegenerationTest : public testing::Test {
 
     // prando with `bin` first on PATH.
     RunResult run_prando(const std::string& argument) const { return run_in(work(), PRANDO_PATH, {argument}, bin()); }
+
+    // prando with `bin` alone as PATH, so that no converter of the machine
+    // is found, and FAKE_CONVERTER set to `behaviour` unless it is empty.
+    RunResult run_prando_with_bin_alone(const std::string& argument, const std::string& behaviour,
+                                        std::function<bool()> child_setup = {}) const {
+        test_support::ProcessOptions options;
+        options.directory = work();
+        options.environment.push_back("PATH=" + bin().string());
+        if (!behaviour.empty()) options.environment.push_back("FAKE_CONVERTER=" + behaviour);
+        options.child_setup = std::move(child_setup);
+        return run_with(PRANDO_PATH, {argument}, options);
+    }
+
+    // The export that fentalor writes from `drawing`.
+    std::string export_of(const Drawing& drawing) const {
+        fs::path folder = scratch_.path() / "export";
+        fs::create_directories(folder);
+        write_file(folder / "DRAWING.DRW", drawing_text(drawing));
+        EXPECT_EQ(run_in(folder, FENTALOR_PATH, {"DRAWING"}).status, 0);
+        return read_file(folder / "DRAWING.TXT");
+    }
 
     test_support::ScratchDirectory scratch_;
 };
@@ -244,8 +285,8 @@ TEST_F(RegenerationTest, ConverterGetsItsNameAsArgumentZeroAndThePathWithoutExte
     for (const char* found_as : {"FENTALOR", "fentalor"}) {
         SCOPED_TRACE(found_as);
         for (const auto& entry : fs::directory_iterator(bin())) fs::remove_all(entry.path());
-        install_program(PRINT_ARGUMENTS_PATH, bin(), found_as);
-        write_file(work() / "LEV01-10.DRW", "; a drawing\n");
+        install_program(FAKE_CONVERTER_PATH, bin(), found_as);
+        write_file(work() / "LEV01-10.DRW", kStaleExport);
         write_file(work() / "LEV01-10.TXT", kStaleExport);
         set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
         set_stamp(work() / "LEV01-10.TXT", kSomeTime);
@@ -256,5 +297,142 @@ TEST_F(RegenerationTest, ConverterGetsItsNameAsArgumentZeroAndThePathWithoutExte
                                      kNothingLoaded);
     }
 }
+
+// prando upper-cases the path typed; the converter gets the folders as they
+// stand on disk, so that it finds the drawing, and prando reads the export
+// it wrote there.
+TEST_F(RegenerationTest, AnExportInALowerCaseFolderTypedInAnyCaseIsRegeneratedAndRead) {
+    fs::create_directories(work() / "levels");
+    write_file(work() / "levels" / "lev01-10.drw", drawing_text(sample_drawing()));
+    write_file(work() / "levels" / "lev01-10.txt", kStaleExport);
+    set_stamp(work() / "levels" / "lev01-10.drw", kSomeTime + 2);
+    set_stamp(work() / "levels" / "lev01-10.txt", kSomeTime);
+    install_program(FENTALOR_PATH, bin(), "fentalor");
+
+    RunResult prando = run_in(work(), PRANDO_PATH, {"levels/lev01-10", "level01"}, bin());
+    EXPECT_EQ(prando.status, 0) << prando.output;
+    EXPECT_NE(prando.output.find("Updating LEVELS/LEV01-10.TXT...\n"), std::string::npos) << prando.output;
+    EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
+}
+
+enum class Converter { none, fake, not_a_program, fentalor };
+
+struct OutcomeCase {
+    const char* what;
+    Converter converter;
+    const char* behaviour;  // FAKE_CONVERTER of the fake converter
+    bool export_before;     // a stale export beside the drawing before the run
+    std::string message;    // the failure's message; empty for none
+};
+
+// However the converter fails, prando ends with status 6 and its message,
+// and no level file is made from the export as it stands: the stale export
+// holds level01, which a run that read it would write.
+TEST_F(RegenerationTest, AConverterThatFailsEndsTheRunBeforeAnyLevelFileIsWritten) {
+    const std::string not_regenerated = "; LEV01-10.TXT was not regenerated from LEV01-10.DRW!\n";
+#ifdef _WIN32
+    // No signals: a process ended by TerminateProcess has the exit code it
+    // was given.
+    const std::string killed = "Error: FENTALOR ended with status 9" + not_regenerated;
+    const std::string terminated = "Error: FENTALOR ended with status 15" + not_regenerated;
+#else
+    const std::string killed = "Error: FENTALOR was ended by signal 9 (Killed)" + not_regenerated;
+    const std::string terminated = "Error: FENTALOR was ended by signal 15 (Terminated)" + not_regenerated;
+#endif
+    const std::vector<OutcomeCase> cases = {
+        {"no converter", Converter::none, "", true,
+         "Error: the converter FENTALOR is not on the search path; LEV01-10.TXT cannot be regenerated from "
+         "LEV01-10.DRW!\n"},
+        {"not a program", Converter::not_a_program, "", true,
+         "Error: FENTALOR could not be started (error 8)" + not_regenerated},
+        {"status 1", Converter::fake, "exit 1", true, "Error: FENTALOR ended with status 1" + not_regenerated},
+        {"killed", Converter::fake, "end-by 9", true, killed},
+        {"terminated", Converter::fake, "end-by 15", true, terminated},
+        {"status 0, the export left older", Converter::fake, "exit 0", true,
+         "Error: FENTALOR left LEV01-10.TXT older than LEV01-10.DRW; it was not regenerated!\n"},
+        {"status 0, no export written", Converter::fake, "exit 0", false,
+         "Error: FENTALOR wrote no LEV01-10.TXT from LEV01-10.DRW!\n"},
+        {"success", Converter::fentalor, "", true, ""},
+    };
+    const std::string stale_export = export_of(Drawing());
+    for (const OutcomeCase& each : cases) {
+        SCOPED_TRACE(each.what);
+        fs::remove_all(work());
+        fs::remove_all(bin());
+        fs::create_directories(work());
+        fs::create_directories(bin());
+        write_file(work() / "LEV01-10.DRW", drawing_text(sample_drawing()));
+        set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
+        if (each.export_before) {
+            write_file(work() / "LEV01-10.TXT", stale_export);
+            set_stamp(work() / "LEV01-10.TXT", kSomeTime);
+        }
+        if (each.converter == Converter::fake) install_program(FAKE_CONVERTER_PATH, bin(), "FENTALOR");
+        if (each.converter == Converter::fentalor) install_program(FENTALOR_PATH, bin(), "FENTALOR");
+        if (each.converter == Converter::not_a_program) {
+#ifdef _WIN32
+            write_file(bin() / "FENTALOR.EXE", "not a program\n");
+#else
+            write_file(bin() / "FENTALOR", "not a program\n");
+            fs::permissions(bin() / "FENTALOR", fs::perms::owner_all);
+#endif
+        }
+        auto before = files_in(work());
+
+        RunResult prando = run_prando_with_bin_alone("1", each.behaviour);
+        const std::string updating = "\nPRANDO 1.30\n\nUpdating LEV01-10.TXT...\n";
+        if (each.message.empty()) {
+            EXPECT_EQ(prando.status, 0) << prando.output;
+            EXPECT_EQ(prando.output.substr(0, updating.size()), updating);
+            EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
+            continue;
+        }
+        std::string converter_output = each.converter == Converter::fake ? "[FENTALOR]\n[LEV01-10]\n\n"
+                                       : each.converter == Converter::none ? ""
+                                                                           : "\n";
+        EXPECT_EQ(prando.output, updating + converter_output + each.message);
+        EXPECT_EQ(prando.status, 6);
+        EXPECT_EQ(files_in(work()), before);
+    }
+}
+
+#ifndef _WIN32
+// prando ignores SIGXFSZ for itself, so that a file size limit shows as a
+// failed write; the converter starts with it at its default action, and
+// with the signals that prando was started with ignored still ignored.
+TEST_F(RegenerationTest, TheConverterStartsWithOnlyTheSignalsIgnoredThatPrandoWasStartedWithIgnored) {
+    install_program(FAKE_CONVERTER_PATH, bin(), "FENTALOR");
+    write_file(work() / "LEV01-10.DRW", kStaleExport);
+    set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
+    // Every signal at its default action but SIGHUP, as nohup starts a
+    // program; async-signal-safe calls only.
+    auto hangup_ignored = [] {
+        for (int number = 1; number < NSIG; ++number) {
+            if (number != SIGKILL && number != SIGSTOP) ::signal(number, SIG_DFL);
+        }
+        return ::signal(SIGHUP, SIG_IGN) != SIG_ERR;
+    };
+
+    RunResult prando = run_prando_with_bin_alone("5", "signals", hangup_ignored);
+    EXPECT_EQ(prando.status, 0) << prando.output;
+    EXPECT_EQ(prando.output, "\nPRANDO 1.30\n\nUpdating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n"
+                             "[ignored signals: " + std::to_string(SIGHUP) + "]\n\n" + kNothingLoaded);
+}
+
+// With SIGCHLD ignored the system would reap the converter itself and its
+// status would be lost; prando learns it all the same.
+TEST_F(RegenerationTest, TheConvertersStatusIsKnownWhenPrandoWasStartedWithChildSignalsIgnored) {
+    install_program(FAKE_CONVERTER_PATH, bin(), "FENTALOR");
+    write_file(work() / "LEV01-10.DRW", kStaleExport);
+    set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
+    auto child_signals_ignored = [] { return ::signal(SIGCHLD, SIG_IGN) != SIG_ERR; };
+
+    RunResult prando = run_prando_with_bin_alone("5", "exit 3", child_signals_ignored);
+    EXPECT_EQ(prando.status, 6);
+    EXPECT_EQ(prando.output, "\nPRANDO 1.30\n\nUpdating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n\n"
+                             "Error: FENTALOR ended with status 3; LEV01-10.TXT was not regenerated from "
+                             "LEV01-10.DRW!\n");
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,48 @@
+// Finding another program on the program search path and running it as a
+// child process that the tool waits for. The file layer is platform.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The program that `name` stands for, as a path to start, or empty when
+// there is none. On POSIX systems: the first folder of PATH (an empty entry
+// is the current folder, and without PATH the C library's default path is
+// searched) holding an executable regular file of that name; when none
+// does, the same for the name in lower case. On Windows: the first folder
+// of PATH, never the current folder, holding the name, found ignoring case,
+// with an extension of PATHEXT (or as it stands when it has an extension).
+// A name with a folder in it is taken as it stands on both.
+std::string find_program(const std::string& name);
+
+// How a child program ended.
+enum class EndKind {
+  exited,       // ended by itself, or on Windows by TerminateProcess
+  signalled,    // ended by a signal (POSIX systems only)
+  not_started,  // could not be started, or its end could not be learned
+};
+
+struct ProgramEnd {
+  EndKind kind = EndKind::not_started;
+  unsigned long status = 0;  // exited: the exit status, on Windows the whole exit code
+  int signal_number = 0;     // signalled
+  std::string signal_name;   // signalled: the system's description ("Killed"); empty where it has none
+  int error = 0;             // not_started: the Linux error number of the cause
+};
+
+// Runs `program`, a path as find_program gives it, with `arguments` as its
+// whole argument list (argument 0 included, which need not be the path) and
+// no shell in between, and waits for it to end. The child gets the tool's
+// environment and standard handles; standard output is flushed first, so
+// that what the tool printed stands before what the child prints. A signal
+// that the tool ignores for itself alone (SIGXFSZ) has its default action
+// in the child. On POSIX systems a SIGCHLD that the tool was started with
+// ignored gets its default action first, without which the system would
+// reap the child itself and its status would be lost. On Windows a batch
+// file runs in the command interpreter, and is not started when an argument
+// holds a character that the interpreter would take as a command.
+ProgramEnd run_program(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace platform
