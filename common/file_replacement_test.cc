@@ -77,13 +77,21 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     void (*make)(const fs::path& target);
   };
   const Edit edits[] = {
+#ifndef _WIN32
+      // (On Windows a file that is open, as the run holds the target, is not
+      // replaced by a rename.)
       {"saved by writing a new file and renaming it over the target",
        [](const fs::path& target) {
          test_support::write_bytes(target.string() + ".new", "the edit");
          fs::rename(target.string() + ".new", target);
        }},
+#endif
       {"written in place", [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); }},
+#ifndef _WIN32
+      // (On Windows the removal of a file the run holds open waits for the
+      // run to close it.)
       {"removed", [](const fs::path& target) { fs::remove(target); }},
+#endif
       {"made where there was none",
        [](const fs::path& target) { test_support::write_bytes(target.parent_path() / "NEW.LEV", "the edit"); }},
   };

@@ -463,6 +463,8 @@ bool give_new_file_permissions(const File& file, int& error) {
   return set_mode(static_cast<int>(file.handle()), 0666 & ~mask, error);
 }
 
+void release_before_replacing(File&) {}
+
 bool replace_name(const std::string& from, const std::string& to, int& error) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   error = errno;

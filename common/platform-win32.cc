@@ -48,98 +48,53 @@ bool is_regular_disk_file(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
-// Whether `info` belongs to the file of `path` (followed through links, as
-// the tools open files for reading).
-bool identity_of(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+// The file information of `path`, followed through links (`follow`) or of
+// the entry itself, with the file's type.
+bool information_at(const std::string& path, bool follow, BY_HANDLE_FILE_INFORMATION& info, DWORD& type,
+                    DWORD& code) {
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool known = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  return known;
-}
-
-// Sets or clears the read-only attribute of an open file.
-bool set_read_only(HANDLE handle, bool read_only) {
-  FILE_BASIC_INFO basic;
-  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return false;
-  DWORD attributes = basic.FileAttributes & ~FILE_ATTRIBUTE_NORMAL;
-  attributes = read_only ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~FILE_ATTRIBUTE_READONLY);
-  basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-  return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
-}
-
-// Removes what stands at the temporary name so that the file can be made
-// afresh; the name belongs to this tool. A link to a folder is removed as
-// a folder entry, never the folder it leads to.
-bool remove_entry(const std::string& path, DWORD attributes, int& error) {
-  std::wstring wide = widen(path);
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
-  if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-  error = last_error();
-  return false;
-}
-
-// How one attempt at claiming the temporary file ended.
-enum class Claim { claimed, try_again, failed };
-
-// Opens the temporary file at `path` as it is found. The open shares
-// reading, renaming and removal with others, but not writing: a second
-// run's open for writing fails with a sharing violation for as long as this
-// run holds the file, which serves as the claim; this run can still rename
-// the file over its target while it holds it, and readers of the target
-// can open it once it is there. A reparse point (a link, a junction) is opened as
-// itself, never followed, and then removed, as is a file of other names or
-// a device.
-Claim open_candidate(const std::string& path, HANDLE& handle, bool& held_by_other, int& error) {
-  handle = INVALID_HANDLE_VALUE;
-  held_by_other = false;
-  DWORD found = attributes_of(path);
-  if (found != INVALID_FILE_ATTRIBUTES) {
-    if (found & FILE_ATTRIBUTE_REPARSE_POINT) {
-      return remove_entry(path, found, error) ? Claim::try_again : Claim::failed;
-    }
-    if (found & FILE_ATTRIBUTE_DIRECTORY) {
-      error = kIsDirectory;
-      return Claim::failed;
-    }
-    // A temporary file left read-only by a run that was killed.
-    if (found & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(widen(path).c_str(), found & ~FILE_ATTRIBUTE_READONLY);
-  }
-  handle = CreateFileW(widen(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
-                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
+                              nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    DWORD code = GetLastError();
-    error = linux_error(code);
-    // Held by another run, or removed by one and not yet gone; access to a
-    // name where no file stands is refused by the folder itself.
-    bool exists = attributes_of(path) != INVALID_FILE_ATTRIBUTES;
-    if (code == ERROR_SHARING_VIOLATION || code == ERROR_DELETE_PENDING || (code == ERROR_ACCESS_DENIED && exists)) {
-      held_by_other = code == ERROR_SHARING_VIOLATION;
-      return Claim::try_again;
-    }
-    return Claim::failed;
+    code = GetLastError();
+    return false;
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (is_regular_disk_file(handle, info) && info.nNumberOfLinks == 1) return Claim::claimed;
-  bool device = GetFileType(handle) != FILE_TYPE_DISK;
-  DWORD attributes = GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : 0;
+  type = GetFileType(handle);
+  bool known = GetFileInformationByHandle(handle, &info) != 0;
+  if (!known) code = GetLastError();
   CloseHandle(handle);
-  handle = INVALID_HANDLE_VALUE;
-  if (device) {
-    error = kInvalid;
-    return Claim::failed;
-  }
-  return remove_entry(path, attributes, error) ? Claim::try_again : Claim::failed;
+  return known || type != FILE_TYPE_DISK;
 }
 
-// A name that keeps changing under the tool is given up after this many
-// looks; a file held by another run is waited for as long as it is held.
-const int kClaimAttempts = 1000;
-const DWORD kClaimPauseMilliseconds = 5;
+FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity identity;
+  identity.exists = true;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  identity.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  long long ticks = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                     info.ftLastWriteTime.dwLowDateTime);
+  identity.modified_seconds = ticks / 10000000;
+  identity.modified_nanoseconds = static_cast<long>(ticks % 10000000 * 100);
+  return identity;
+}
+
+// A reparse point that stands for another name: a symbolic link or a
+// junction, rather than a file the system keeps elsewhere (a file in the
+// cloud, say), which is read as the file it is.
+bool is_name_surrogate(const std::string& path) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileExW(widen(path).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(entry.dwReserved0);
+}
+
+// The byte beyond every file's end that runs lock to keep each other off a
+// target: a lock there keeps nobody from reading the file.
+const DWORD kLockOffsetLow = 0xFFFFFFFE;
+const DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 // A target held open by another program is waited for this long at most.
 const int kMoveAttempts = 200;
@@ -296,121 +251,244 @@ bool close_file(File& file, int& error) {
   return true;
 }
 
-bool open_temporary_file(const std::string& temp_path, const std::string& target_path, TemporaryFile& temporary,
-                         File& writer, int& error) {
-  if (!resolve_path(temp_path, temporary.path, error) || !resolve_path(target_path, temporary.target, error)) {
-    return false;
+File duplicate(const File& file, int& error) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), as_windows(file.handle()), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    error = last_error();
+    return File();
   }
-  // A folder where the target should be cannot be replaced by a file.
-  DWORD target_attributes = attributes_of(temporary.target);
-  if (target_attributes != INVALID_FILE_ATTRIBUTES && (target_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = kIsDirectory;
-    return false;
-  }
-  int attempts = 0;
-  for (;;) {
-    error = 0;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool held_by_other = false;
-    Claim claim;
-    {
-      // The claimed file is registered for removal before an interrupt can
-      // be handled.
-      InterruptsHeld held;
-      claim = open_candidate(temporary.path, handle, held_by_other, error);
-      if (claim == Claim::claimed) remove_on_interrupt(temporary.path);
-    }
-    if (claim == Claim::failed) return false;
-    if (claim == Claim::try_again) {
-      // A sharing violation is another run holding the file: wait for it
-      // as long as it takes, as for the lock on POSIX systems.
-      // A name that keeps changing, or a file that stays refused, is given
-      // up with the last error seen.
-      if (!held_by_other && ++attempts >= kClaimAttempts) {
-        if (error == 0) error = kExists;
-        return false;
-      }
-      Sleep(kClaimPauseMilliseconds);
-      continue;
-    }
-    temporary.lock = File(as_handle(handle));
-    // Emptied before any text is written; the read-only attribute of the
-    // target is given when the file is put in place, so that a removal
-    // meanwhile is not refused.
-    FILE_END_OF_FILE_INFO end;
-    end.EndOfFile.QuadPart = 0;
-    if (!SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) {
-      error = last_error();
-      discard_temporary_file(temporary);
-      return false;
-    }
-    HANDLE duplicate = INVALID_HANDLE_VALUE;
-    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
-      error = last_error();
-      discard_temporary_file(temporary);
-      return false;
-    }
-    writer = File(as_handle(duplicate));
-    return true;
-  }
+  return File(as_handle(copy));
 }
 
-PlaceResult put_in_place(TemporaryFile& temporary, int& error) {
-  // The registration ends with the move: from then on the name may be
-  // another run's new temporary file.
-  InterruptsHeld held;
-  HANDLE handle = as_windows(temporary.lock.handle());
-  std::wstring target = widen(temporary.target);
-  DWORD target_attributes = GetFileAttributesW(target.c_str());
-  bool read_only = target_attributes != INVALID_FILE_ATTRIBUTES && (target_attributes & FILE_ATTRIBUTE_READONLY);
-  // A read-only target cannot be replaced: its attribute is moved to the
-  // new file, and put back when the move fails.
-  if (read_only) {
-    set_read_only(handle, true);
-    SetFileAttributesW(target.c_str(), target_attributes & ~FILE_ATTRIBUTE_READONLY);
+std::string folder_of(const std::string& path) {
+  size_t root = root_length(path);
+  size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos || separator < root) return root > 0 ? path.substr(0, root) : ".";
+  return separator + 1 == root ? path.substr(0, root) : path.substr(0, separator);
+}
+
+FileIdentity identity_of(const File& file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(as_windows(file.handle()), &info)) return FileIdentity();
+  return identity_from(info);
+}
+
+FileIdentity identity_at(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD type = 0;
+  DWORD code = 0;
+  if (!information_at(path, true, info, type, code) || type != FILE_TYPE_DISK) return FileIdentity();
+  return identity_from(info);
+}
+
+bool look_at(const std::string& path, Entry& entry, int& error) {
+  entry = Entry();
+  DWORD attributes = attributes_of(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    // Removed by another run and not gone yet: a file, for the claim to find
+    // changed.
+    if (code == ERROR_DELETE_PENDING) {
+      entry.kind = Entry::Kind::regular;
+      entry.links = 1;
+      return true;
+    }
+    error = linux_error(code);
+    return false;
   }
+  entry.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && is_name_surrogate(path)) {
+    entry.kind = Entry::Kind::link;
+    return true;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    entry.kind = Entry::Kind::directory;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD type = 0;
+  DWORD code = 0;
+  if (!information_at(path, false, info, type, code)) {
+    // Gone or going since the look (another run put it in place): what the
+    // claim makes of the name decides.
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    if (code == ERROR_DELETE_PENDING || code == ERROR_ACCESS_DENIED) {
+      entry.kind = Entry::Kind::regular;
+      entry.links = 1;
+      return true;
+    }
+    error = linux_error(code);
+    return false;
+  }
+  entry.kind = type == FILE_TYPE_DISK ? Entry::Kind::regular : Entry::Kind::other;
+  entry.links = type == FILE_TYPE_DISK ? info.nNumberOfLinks : 1;
+  return true;
+}
+
+bool read_link(const std::string& path, std::string& target, int& error) {
+  // The text of a link cannot be had without the reparse data; the file it
+  // leads to, followed to its end, serves where the link leads anywhere.
+  HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    return false;
+  }
+  std::vector<wchar_t> name(MAX_PATH);
+  DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+  if (length >= name.size()) {
+    name.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+  }
+  DWORD code = GetLastError();
+  CloseHandle(handle);
+  if (length == 0 || length >= name.size()) {
+    error = linux_error(code);
+    return false;
+  }
+  target = narrow(std::wstring(name.data(), length));
+  // "\\?\C:\..." and "\\?\UNC\server\share\..." as the paths users write.
+  if (target.rfind("\\\\?\\UNC\\", 0) == 0) {
+    target = "\\\\" + target.substr(8);
+  } else if (target.rfind("\\\\?\\", 0) == 0) {
+    target = target.substr(4);
+  }
+  return true;
+}
+
+bool is_absolute(const std::string& path) {
+  return (!path.empty() && is_separator(path[0])) || (path.size() >= 3 && path[1] == ':' && is_separator(path[2]));
+}
+
+FolderRights rights_of_folder(const std::string&) { return FolderRights(); }
+
+bool may_write(const std::string&, const Entry& entry) { return !entry.read_only; }
+
+bool may_remove(const std::string&, const Entry&) { return true; }
+
+Claim claim_name(const std::string& path, File& claim, bool& created, int& error) {
+  // A temporary file left read-only by a run that was killed.
+  DWORD found = attributes_of(path);
+  if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesW(widen(path).c_str(), found & ~FILE_ATTRIBUTE_READONLY);
+  }
+  // The open shares reading, renaming and removal with others, but not
+  // writing: a second run's open for writing fails with a sharing
+  // violation for as long as this run holds the file, which is the claim;
+  // this run can still rename the file over its target while it holds it.
+  // A reparse point is opened as itself, never followed.
+  HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    error = linux_error(code);
+    if (code == ERROR_SHARING_VIOLATION) return Claim::held;
+    // Removed by another run and not yet gone; access to a name where no
+    // file stands is refused by the folder itself.
+    bool exists = attributes_of(path) != INVALID_FILE_ATTRIBUTES;
+    if (code == ERROR_DELETE_PENDING || (code == ERROR_ACCESS_DENIED && exists)) return Claim::changed;
+    // The file another run renamed away at the moment this one opened it.
+    if (code == ERROR_FILE_NOT_FOUND) return Claim::changed;
+    return Claim::failed;
+  }
+  created = GetLastError() != ERROR_ALREADY_EXISTS;
+  File file(as_handle(handle));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!is_regular_disk_file(handle, info) || info.nNumberOfLinks != 1) return Claim::changed;
+  claim = std::move(file);
+  return Claim::claimed;
+}
+
+Lock try_lock(File& file, int& error) {
+  OVERLAPPED where{};
+  where.Offset = kLockOffsetLow;
+  where.OffsetHigh = kLockOffsetHigh;
+  if (LockFileEx(as_windows(file.handle()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+    return Lock::locked;
+  }
+  DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return Lock::held;
+  if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) return Lock::unsupported;
+  error = linux_error(code);
+  return Lock::failed;
+}
+
+bool remove_name(const std::string& path, int& error) {
+  // A link to a folder is removed as a folder entry, never the folder it
+  // leads to.
+  std::wstring wide = widen(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+  if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  error = last_error();
+  // A device name (NUL, CON) is no file to remove.
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD type = FILE_TYPE_DISK;
+  DWORD code = 0;
+  if (information_at(path, false, info, type, code) && type != FILE_TYPE_DISK) error = kInvalid;
+  return false;
+}
+
+void remove_claimed(const std::string&, File& claim) {
+  // Removed through the claim itself, so that no other file at the name can
+  // be hit; gone when the claim is given up.
+  FILE_DISPOSITION_INFO disposition;
+  disposition.DeleteFile = TRUE;
+  SetFileInformationByHandle(as_windows(claim.handle()), FileDispositionInfo, &disposition, sizeof disposition);
+  int ignored = 0;
+  close_file(claim, ignored);
+}
+
+bool empty_file(const File& file, int& error) {
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = 0;
+  if (SetFileInformationByHandle(as_windows(file.handle()), FileEndOfFileInfo, &end, sizeof end)) return true;
+  error = last_error();
+  return false;
+}
+
+// The new file takes the access list its folder gives it, as every new file
+// on Windows does; the target's read-only attribute needs no copy, since a
+// read-only target is refused.
+bool copy_attributes(const std::string&, const File&, bool& owner_kept, int&) {
+  owner_kept = true;
+  return true;
+}
+
+bool give_new_file_permissions(const File&, int&) { return true; }
+
+void release_before_replacing(File& target) {
+  int ignored = 0;
+  close_file(target, ignored);
+}
+
+bool replace_name(const std::string& from, const std::string& to, int& error) {
   // Written through: the move is on the disk when the call returns, which
   // stands for the flush of the folder of POSIX systems. A program that has
   // the target open without sharing its removal (most readers on Windows)
   // keeps it from being replaced while it holds it: the move is tried again
   // for a while.
-  std::wstring source = widen(temporary.path);
-  bool moved = false;
+  std::wstring source = widen(from);
+  std::wstring target = widen(to);
   for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-    moved = MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (moved) break;
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     DWORD code = GetLastError();
     error = linux_error(code);
-    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return false;
     Sleep(kMovePauseMilliseconds);
   }
-  if (!moved) {
-    if (read_only) {
-      SetFileAttributesW(target.c_str(), target_attributes);
-      set_read_only(handle, false);
-    }
-    return PlaceResult::rename_failed;
-  }
-  temporary.in_place = true;
-  clear_remove_on_interrupt();
-  return PlaceResult::placed;
+  return false;
 }
 
-void discard_temporary_file(TemporaryFile& temporary) {
-  if (temporary.lock.is_open() && !temporary.in_place) {
-    InterruptsHeld held;
-    // Removed through the claim itself, so that no other file at the name
-    // can be hit; gone when the claim is given up below.
-    FILE_DISPOSITION_INFO disposition;
-    disposition.DeleteFile = TRUE;
-    SetFileInformationByHandle(as_windows(temporary.lock.handle()), FileDispositionInfo, &disposition,
-                               sizeof disposition);
-    clear_remove_on_interrupt();
-  }
-  int ignored = 0;
-  close_file(temporary.lock, ignored);
-}
+bool flush_folder(const std::string&, int&) { return true; }
+
+std::string name_of_user(long long owner) { return std::to_string(owner); }
 
 bool entry_exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -419,11 +497,7 @@ bool same_file(const std::string& a, const std::string& b) {
   std::string second_path;
   int error = 0;
   if (!resolve_path(a, first_path, error) || !resolve_path(b, second_path, error)) return false;
-  BY_HANDLE_FILE_INFORMATION first;
-  BY_HANDLE_FILE_INFORMATION second;
-  if (!identity_of(first_path, first) || !identity_of(second_path, second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  return identity_at(first_path).same_file(identity_at(second_path));
 }
 
 FileStamp read_file_stamp(const std::string& path) {

@@ -201,6 +201,12 @@ bool copy_attributes(const std::string& target, const File& file, bool& owner_ke
 // new file gets (0666 less the umask).
 bool give_new_file_permissions(const File& file, int& error);
 
+// Lets go of `target`, a handle on the file about to be replaced, where the
+// system cannot replace a file that is open (Windows), and only there: on
+// POSIX systems the lock it holds lasts until the new file is in place, so
+// that a run waiting for it finds the new file.
+void release_before_replacing(File& target);
+
 // Puts the file `from` in the place of `to` in one step (rename), so that
 // `to` is at every moment its old or its new file. On Windows a target held
 // open by a program that does not share its removal is tried again for a

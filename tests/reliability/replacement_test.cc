@@ -116,6 +116,28 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
   }
 }
 
+// A target kept read-only (as a version control system keeps files until
+// they are checked out; on Windows its read-only attribute) is refused,
+// even the user's own: the folder's rights do not let a run replace it.
+TEST(ReplacedFile, AReadOnlyTargetIsRefusedAndKept) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::path target = scratch.path() / run.target;
+    const std::string old_text = read_bytes(target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    RunResult result = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(result.exited) << describe(result);
+    EXPECT_EQ(result.status, run.failure_status) << describe(result);
+    const std::string message = "Error 13 opening file " + run.target + (run.failure_status == 8 ? " for write!" : "!");
+    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+    EXPECT_TRUE(read_bytes(target) == old_text) << "the target was changed";
+    EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
 // Another process holding the temporary name, or the target, as a run of
 // either tool does while it writes: a later run says after a second that it
 // waits, and gives up at the limit (here 2 seconds) with the target and the
@@ -154,6 +176,7 @@ TEST(HeldName, ARunSaysThatItWaitsAndGivesUpAtTheLimit) {
                 std::string::npos)
           << result.errors;
       EXPECT_TRUE(read_bytes(scratch.path() / run.target) == old_target) << "the target was changed";
+      platform::close_file(holder, error);
       if (hold_target) {
         EXPECT_FALSE(fs::exists(scratch.path() / run.temporary)) << "the run's temporary file was left";
       } else {

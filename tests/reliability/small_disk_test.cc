@@ -34,7 +34,7 @@ TEST(SmallDisk, AFullDiskKeepsTheTargetAndReportsError28) {
     SCOPED_TRACE(run.target);
     ScratchDirectory scratch(disk);
     const std::string old_level = large_level_file(64 * 1024);
-    const std::string old_main = ";-----an older main levels file\r\n";
+    const std::string old_main = ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older one\r\n";
     write_bytes(scratch.path() / "LEV01-10.TXT", sample_export());
     write_bytes(scratch.path() / "LEVEL02.LEV", old_level);
     write_bytes(scratch.path() / "LEVELS.INC", old_main);
