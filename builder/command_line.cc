@@ -32,10 +32,15 @@ const char kOptions[] =
     "                     be created, would change or is up to date.\n"
     "     --check         The same, printing only when it is out of date; exit\n"
     "                     status 1 when it is, 0 when it is up to date.\n"
-    "     --version       Print the version.\n"
-    "     -h, --help, /?  Print this text.\n";
+    "     -q, --quiet     Print nothing but failures.\n"
+    "     -V, --version   Print the version.\n"
+    "     -h, --help, /?  Print this text.\n"
+    "     --              End the options: what follows is a file or level\n"
+    "                     name, even when it begins with '-'.\n"
+    "Short options combine: -nq.  Failures and warnings are also told on\n"
+    "standard error, as FILE:LINE: error: TEXT.\n";
 
-const ToolTexts kToskarenTexts = {"TOSKAREN 1.00", kUsage, kOptions};
+const ToolTexts kToskarenTexts = {"toskaren", "TOSKAREN 1.00", kUsage, kOptions, false};
 
 const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
@@ -58,12 +63,14 @@ ToolArguments take_options(const std::vector<std::string>& arguments) {
 
 void print_banner(const RunOutput& output) { output.progress(banner_of(kToskarenTexts)); }
 
-void print_usage() { Fatal(1, kUsage); }
+void print_usage(const char* why) { Fatal(1, kUsage, {"", 0, Format("%s (see toskaren --help)", why)}); }
 
-BuildRequest build_level_list(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) print_usage();
+BuildRequest build_level_list(const std::vector<std::string>& arguments, const RunOutput& output) {
+  if (arguments.empty()) print_usage("no level given");
   CommandLine line = read_command_line(arguments, kToskarenRules);
-  if (!line.level_arguments_given || line.level_list.empty()) print_usage();
+  for (const RejectedArgument& rejected : line.rejected) output.warning({"", 0, rejection_text(rejected)});
+  if (!line.level_arguments_given) print_usage("no level given after the main levels file's name");
+  if (line.level_list.empty()) print_usage("no argument asks for a level");
   BuildRequest request;
   request.output_path = line.file_named ? line.file_path : kDefaultOutputPath;
   request.level_list = std::move(line.level_list);
@@ -79,7 +86,8 @@ void refuse_output_among_level_files(const BuildRequest& request) {
     std::string level_path = level_path_of(entry);
     if (equal_ignoring_case(output, as_on_disk(level_path)) ||
         (output_exists && platform::same_file(output, level_path))) {
-      Fatal(2, Format("Error: main level file %s is one of the level files!\n", request.output_path.c_str()));
+      Fatal(2, Format("Error: main level file %s is one of the level files!\n", request.output_path.c_str()),
+            {request.output_path, 0, "the main levels file would be one of the level files it is built from"});
     }
   }
 }

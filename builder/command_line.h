@@ -17,13 +17,15 @@ ToolArguments take_options(const std::vector<std::string>& arguments);
 // Writes the sign-on banner; the first output of every run but a check.
 void print_banner(const RunOutput& output);
 
-// Ends the run with the usage text and exit status 1.
-[[noreturn]] void print_usage();
+// Ends the run with the usage text and exit status 1, saying `why` on
+// standard error.
+[[noreturn]] void print_usage(const char* why);
 
 // Reads the user's arguments (without the program name) into the main
 // levels file name and the level list. Ends the run with the usage text when
-// there is no argument, no level argument, or none of them is accepted.
-BuildRequest build_level_list(const std::vector<std::string>& arguments);
+// there is no argument, no level argument, or none of them is accepted;
+// warns of each level argument that asks for nothing.
+BuildRequest build_level_list(const std::vector<std::string>& arguments, const RunOutput& output);
 
 // Opening the main levels file empties it, so it must not be one of the
 // level files it is built from: ends the run with exit status 2 when

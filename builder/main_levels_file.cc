@@ -41,22 +41,38 @@ void write_heading(TextWriter& main_file, size_t level_count) {
 }
 
 // The line number counts the body pieces of every level file so far; the
-// message names the line after them.
-[[noreturn]] void level_read_error(const std::string& level_path, long& line_number) {
-  FatalReadError(3, level_path, line_number);
+// message names the line after them. Standard error tells what was wrong on
+// which line of this file.
+[[noreturn]] void level_read_error(const std::string& level_path, long& line_number, long line,
+                                   const std::string& text) {
+  FatalReadError(3, level_path, line_number, {level_path, line, text});
 }
 
-[[noreturn]] void main_file_write_error(int error, const std::string& output_path) {
-  Fatal(2, Format("\nError %d writing file %s!\n", error, output_path.c_str()));
+[[noreturn]] void level_read_failure(const TextReader& reader, const std::string& level_path, long& line_number) {
+  level_read_error(level_path, line_number, reader.line(), "cannot read: " + error_text(reader.error()));
 }
 
 // The temporary file of the main levels file: its whole name with ".$$$"
 // added, which no level file's temporary file (NAME.$$$) can be.
 std::string temp_path_of(const std::string& output_path) { return output_path + ".$$$"; }
 
+[[noreturn]] void main_file_write_error(int error, const std::string& output_path) {
+  Fatal(2, Format("\nError %d writing file %s!\n", error, output_path.c_str()),
+        {temp_path_of(output_path), 0, "cannot write: " + error_text(error)});
+}
+
 // Reads line 1 or line 2 of a level file, which must be there.
 void read_head_line(TextReader& reader, std::string& piece, const std::string& level_path, long& line_number) {
-  if (reader.read_piece(piece, kPieceLimit) != PieceRead::piece) level_read_error(level_path, line_number);
+  switch (reader.read_piece(piece, kPieceLimit)) {
+    case PieceRead::piece:
+      return;
+    case PieceRead::failed:
+      level_read_failure(reader, level_path, line_number);
+    case PieceRead::nothing:
+      if (reader.last_line() == 0) level_read_error(level_path, line_number, 0, "the file is empty");
+      level_read_error(level_path, line_number, reader.last_line(),
+                       "the file ends after its first line; the label line is missing");
+  }
 }
 
 // Copies the pieces after line 2 up to and including the first that begins
@@ -71,7 +87,7 @@ void copy_body(TextReader& reader, TextWriter& main_file, const std::string& lev
       main_file.write(end_piece);
       return;
     case CopyEnd::failed:
-      level_read_error(level_path, line_number);
+      level_read_failure(reader, level_path, line_number);
   }
 }
 
@@ -82,13 +98,20 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
   std::string level_path = level_path_of(entry);
   int error = 0;
   platform::File file = platform::open_for_reading(level_path, error);
-  if (!file.is_open()) Fatal(3, Format("\nError %d opening file %s!\n", error, level_path.c_str()));
+  if (!file.is_open()) {
+    Fatal(3, Format("\nError %d opening file %s!\n", error, level_path.c_str()),
+          {level_path, 0, "cannot open: " + error_text(error)});
+  }
   output.progress(Format("%-10s", entry.c_str()));
   TextReader reader(std::move(file));
 
   std::string piece;
   read_head_line(reader, piece, level_path, line_number);
-  if (!begins_with(piece, kStartOfLevel)) Fatal(4, Format("\nFile %s is not a valid level file!\n", level_path.c_str()));
+  if (!begins_with(piece, kStartOfLevel)) {
+    Fatal(4, Format("\nFile %s is not a valid level file!\n", level_path.c_str()),
+          {level_path, 1,
+           Format("not a level file: its first line does not begin \"%s\"", std::string(kStartOfLevel).c_str())});
+  }
   main_file.write(Format("\n\n;-----START OF LEVEL (FROM \"%s\").\n", level_path.c_str()));
   read_head_line(reader, piece, level_path, line_number);  // the file's own label, replaced
   main_file.write(Format("level%02zu:\n", position));
@@ -111,28 +134,30 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
 // (status 2). Failures after the levels' row begin on a line of their own.
 [[noreturn]] void main_file_failure(const ReplacementProblem& problem, const std::string& output_path) {
   using Step = ReplacementProblem::Step;
+  const std::string temp_path = temp_path_of(output_path);
+  Diagnostic diagnostic = diagnostic_of(problem, output_path, temp_path);
+  const char* output = output_path.c_str();
   switch (problem.step) {
     case Step::finding_target:
+    case Step::link_refused:
     case Step::opening_target:
     case Step::target_read_only:
     case Step::claiming:
-      Fatal(2, Format("Error %d opening file %s!\n", problem.error, output_path.c_str()));
+      Fatal(2, Format("Error %d opening file %s!\n", problem.error, output), diagnostic);
     case Step::reading_target:
-      Fatal(2, Format("\nError %d reading file %s!\n", problem.error, output_path.c_str()));
+      Fatal(2, Format("\nError %d reading file %s!\n", problem.error, output), diagnostic);
     case Step::waiting:
-      Fatal(2, Format("Error: %s is held by another run; gave up waiting for it!\n", output_path.c_str()));
+      Fatal(2, Format("Error: %s is held by another run; gave up waiting for it!\n", output), diagnostic);
     case Step::target_changed:
-      Fatal(2, Format("\nError: %s changed while it was being rewritten; it is left as it is!\n",
-                      output_path.c_str()));
+      Fatal(2, Format("\nError: %s changed while it was being rewritten; it is left as it is!\n", output), diagnostic);
     case Step::renaming:
-      Fatal(2, Format("\nError %d renaming file %s to %s!\n", problem.error, temp_path_of(output_path).c_str(),
-                      output_path.c_str()));
+      Fatal(2, Format("\nError %d renaming file %s to %s!\n", problem.error, temp_path.c_str(), output), diagnostic);
     case Step::writing:
     case Step::flushing_folder:
     case Step::none:
       break;
   }
-  main_file_write_error(problem.error, output_path);
+  Fatal(2, Format("\nError %d writing file %s!\n", problem.error, output), diagnostic);
 }
 
 // A file that is neither empty nor a main levels file is somebody's work
@@ -148,7 +173,10 @@ void refuse_other_files(const OutputFile& file, const std::string& output_path) 
   PieceRead read = reader.read_piece(first_line, kPieceLimit);
   if (read == PieceRead::failed) main_file_failure({ReplacementProblem::Step::reading_target, reader.error()}, output_path);
   if (read == PieceRead::piece && first_line != kHeadingLine) {
-    Fatal(2, Format("Error: %s is not a main levels file; it is left as it is!\n", output_path.c_str()));
+    Fatal(2, Format("Error: %s is not a main levels file; it is left as it is!\n", output_path.c_str()),
+          {output_path, 1,
+           Format("not a main levels file: its first line is not \"%s\"; it is left as it is",
+                  std::string(kHeadingLine.substr(0, kHeadingLine.size() - 1)).c_str())});
   }
 }
 

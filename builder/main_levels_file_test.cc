@@ -40,7 +40,7 @@ Failure failure_of(const std::function<void()>& body) {
   } catch (const Failure& failure) {
     return failure;
   }
-  return Failure{0, ""};
+  return Failure{0, "", {}};
 }
 
 const char kSmallLevel[] = ";-----START OF LEVEL.\r\nlevel05:\r\n\t\t.db\t1\r\n;-----END OF LEVEL.\r\n";

@@ -10,9 +10,9 @@ namespace {
 
 int run_toskaren(const std::vector<std::string>& arguments) {
   ToolArguments command = take_options(arguments);
-  RunOutput output(command.mode);
+  RunOutput output("toskaren", command.mode, command.quiet);
   print_banner(output);
-  BuildRequest request = build_level_list(command.arguments);
+  BuildRequest request = build_level_list(command.arguments, output);
   refuse_output_among_level_files(request);
   write_main_levels_file(request, output);
   return output.completed_status();
@@ -20,4 +20,4 @@ int run_toskaren(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunTool(argc, argv, run_toskaren); }
+int main(int argc, char** argv) { return RunTool(argc, argv, "toskaren", run_toskaren); }

@@ -1,8 +1,11 @@
 // The options both tools take, in the form users know from other command-line
-// tools: -h, --help and /? for the usage text, --version for the banner line
-// with the package version, -n or --dry-run and --check for the run mode.
-// Any other argument that begins with '-' is an unknown option; no level or
-// file name begins with '-', so none is lost.
+// tools: -h, --help and /? for the usage text, -V and --version for the
+// banner line with the package version, -n or --dry-run and --check for the
+// run mode, -q or --quiet for a run that prints only its failures; prando
+// also takes --unmatched. Short options combine (-nq), and -- ends the
+// options, so that a later argument that begins with '-' is a level or file
+// name. Any other argument before -- that begins with '-' is an unknown
+// option.
 #pragma once
 
 #include <string>
@@ -10,44 +13,44 @@
 
 #include "run_mode.h"
 
-// What a tool prints about itself.
+// What a tool prints about itself, and the options of its own.
 struct ToolTexts {
+  const char* tool;         // the program's name, "prando"
   const char* banner_line;  // the tool and its release, "PRANDO 1.30"
   const char* usage;        // the usage text, ending in a newline
   const char* options;      // printed after the usage text by -h alone
+  bool takes_unmatched;     // --unmatched is an option of this tool
 };
 
 // The banner that starts every run: a blank line, the banner line, a blank line.
 std::string banner_of(const ToolTexts& texts);
 
 struct CommandOption {
-  enum class Kind { none, help, version, unknown, dry_run, check };
+  enum class Kind { none, help, version, unknown, dry_run, check, quiet, unmatched, end_of_options };
   Kind kind = Kind::none;
-  std::string argument;  // the argument as typed; empty for none
+  std::string argument;  // as typed: "-h" of a group's letter h, an unknown letter's whole group; empty for none
 };
 
-// The first argument, in command-line order, that is an option ending the
-// run (help, version or unknown); Kind::none when there is none. The mode
-// options do not end a run and are passed over.
-CommandOption find_option(const std::vector<std::string>& arguments);
-
-// Acts on the first option of `arguments` that ends the run, before anything
-// else of the run, whatever mode options stand with it: help ends the run
-// with the banner, the usage text and the options text, exit status 0;
-// version with the banner line and the package version, status 0; an
-// unknown option with the banner, "Unknown option ARG!", a blank line and
-// the usage text, status 1. Returns when no argument is an option. Opens no
-// file.
-void act_on_options(const std::vector<std::string>& arguments, const ToolTexts& texts);
+// The first option, in command-line order, that ends the run (help,
+// version or unknown; the letters of combined short options in their
+// order); Kind::none when there is none. The other options do not end a
+// run and are passed over.
+CommandOption find_option(const std::vector<std::string>& arguments, const ToolTexts& texts);
 
 // The command line once the options are taken out.
 struct ToolArguments {
   RunMode mode = RunMode::write;
+  bool quiet = false;      // print nothing on standard output but failures
+  bool unmatched = false;  // warn of the blocks that match no object
   std::vector<std::string> arguments;  // the others, in command-line order
 };
 
-// Acts on the options as act_on_options does, then takes -n, --dry-run and
-// --check out of the arguments, wherever they stand and however often:
-// --check makes the run a check, even with -n beside it; -n or --dry-run
-// alone a dry run.
+// Acts on the first option that ends the run, before anything else of the
+// run, whatever other options stand with it: help ends the run with the
+// banner, the usage text and the options text, exit status 0; version with
+// the banner line and the package version, status 0; an unknown option with
+// the banner, "Unknown option ARG!", a blank line and the usage text, status
+// 1. Opens no file. Otherwise takes the options out of the arguments,
+// wherever they stand before "--" and however often: --check makes the run
+// a check, even with -n beside it; -n or --dry-run alone a dry run.
 ToolArguments read_options(const std::vector<std::string>& arguments, const ToolTexts& texts);

@@ -7,7 +7,8 @@
 
 namespace {
 
-const ToolTexts kTexts = {"TOOL 2.50", "Usage:\n     tool n ...\n", "\nOptions:\n     -n  nothing written\n"};
+const ToolTexts kTexts = {"tool", "TOOL 2.50", "Usage:\n     tool n ...\n", "\nOptions:\n     -n  nothing written\n", true};
+const ToolTexts kOtherTexts = {"other", "OTHER 1.00", "Usage:\n     other n ...\n", "", false};
 
 TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
   using Kind = CommandOption::Kind;
@@ -26,7 +27,6 @@ TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
       {{"11", "12", "-o"}, Kind::unknown, "-o"},
       {{"-5"}, Kind::unknown, "-5"},
       {{"-"}, Kind::unknown, "-"},
-      {{"--"}, Kind::unknown, "--"},
       {{"-H"}, Kind::unknown, "-H"},
       {{"--HELP"}, Kind::unknown, "--HELP"},
       {{"--help=x"}, Kind::unknown, "--help=x"},
@@ -35,16 +35,29 @@ TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
       {{"5", "--help", "--bogus"}, Kind::help, "--help"},
       {{"--bogus", "--help"}, Kind::unknown, "--bogus"},
       {{"--version", "-h"}, Kind::version, "--version"},
-      // The mode options end no run: the next option counts.
-      {{"-n", "--check", "--dry-run", "5"}, Kind::none, ""},
+      {{"-V"}, Kind::version, "-V"},
+      {{"-v"}, Kind::unknown, "-v"},
+      // The other options end no run: the next option counts.
+      {{"-n", "--check", "--dry-run", "-q", "--quiet", "--unmatched", "5"}, Kind::none, ""},
       {{"--check", "-x"}, Kind::unknown, "-x"},
       {{"-n", "--help"}, Kind::help, "--help"},
       {{"--CHECK"}, Kind::unknown, "--CHECK"},
       {{"--dry"}, Kind::unknown, "--dry"},
       {{"-N"}, Kind::unknown, "-N"},
+      // Short options combine; their letters count in order, an unknown one
+      // told with its whole group.
+      {{"-nq"}, Kind::none, ""},
+      {{"-nh"}, Kind::help, "-h"},
+      {{"-qVh"}, Kind::version, "-V"},
+      {{"-nx5"}, Kind::unknown, "-nx5"},
+      // "--" ends the options: what follows is an argument.
+      {{"--"}, Kind::none, ""},
+      {{"--", "-5", "--help"}, Kind::none, ""},
+      {{"-n", "--", "-x"}, Kind::none, ""},
+      {{"-x", "--"}, Kind::unknown, "-x"},
   };
   for (const Case& c : cases) {
-    CommandOption option = find_option(c.arguments);
+    CommandOption option = find_option(c.arguments, kTexts);
     std::string shown;
     for (const std::string& argument : c.arguments) shown += "'" + argument + "' ";
     EXPECT_EQ(option.kind, c.kind) << shown;
@@ -52,13 +65,13 @@ TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
   }
 }
 
-Failure failure_of(const std::vector<std::string>& arguments) {
+Failure failure_of(const std::vector<std::string>& arguments, const ToolTexts& texts = kTexts) {
   try {
-    act_on_options(arguments, kTexts);
+    read_options(arguments, texts);
   } catch (const Failure& failure) {
     return failure;
   }
-  return {-1, "returned"};
+  return {-1, "returned", {}};
 }
 
 TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
@@ -74,6 +87,12 @@ TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
   Failure unknown = failure_of({"lev", "-o"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.message, banner + "Unknown option -o!\n\n" + kTexts.usage);
+  EXPECT_EQ(unknown.diagnostic.text, "unknown option -o (see tool --help)");
+
+  // An option of one tool is unknown to the other.
+  Failure not_this_tools = failure_of({"--unmatched", "5"}, kOtherTexts);
+  EXPECT_EQ(not_this_tools.status, 1);
+  EXPECT_EQ(not_this_tools.diagnostic.text, "unknown option --unmatched (see other --help)");
 }
 
 TEST(CommandOptions, ReturnsWhenNoArgumentIsAnOption) {
@@ -81,23 +100,30 @@ TEST(CommandOptions, ReturnsWhenNoArgumentIsAnOption) {
   EXPECT_EQ(failure_of({}).message, "returned");
 }
 
-TEST(CommandOptions, ModeOptionsAreTakenOutWhereverTheyStand) {
+TEST(CommandOptions, OptionsAreTakenOutWhereverTheyStandBeforeTheEndOfOptions) {
   struct Case {
     std::vector<std::string> arguments;
     RunMode mode;
+    bool quiet;
+    bool unmatched;
     std::vector<std::string> rest;
   };
   const Case cases[] = {
-      {{"5", "back1"}, RunMode::write, {"5", "back1"}},
-      {{"-n", "5"}, RunMode::dry_run, {"5"}},
-      {{"vurkas", "--dry-run", "back1"}, RunMode::dry_run, {"vurkas", "back1"}},
-      {{"1-3", "--check"}, RunMode::check, {"1-3"}},
-      {{"--check", "-n"}, RunMode::check, {}},
-      {{"-n", "--check", "-n", "7"}, RunMode::check, {"7"}},
+      {{"5", "back1"}, RunMode::write, false, false, {"5", "back1"}},
+      {{"-n", "5"}, RunMode::dry_run, false, false, {"5"}},
+      {{"vurkas", "--dry-run", "back1"}, RunMode::dry_run, false, false, {"vurkas", "back1"}},
+      {{"1-3", "--check"}, RunMode::check, false, false, {"1-3"}},
+      {{"--check", "-n"}, RunMode::check, false, false, {}},
+      {{"-n", "--check", "-n", "7"}, RunMode::check, false, false, {"7"}},
+      {{"-nq", "7"}, RunMode::dry_run, true, false, {"7"}},
+      {{"7", "--quiet", "--unmatched"}, RunMode::write, true, true, {"7"}},
+      {{"-q", "--", "-5", "-n", "--"}, RunMode::write, true, false, {"-5", "-n", "--"}},
   };
   for (const Case& c : cases) {
     ToolArguments command = read_options(c.arguments, kTexts);
     EXPECT_EQ(command.mode, c.mode) << c.arguments.size();
+    EXPECT_EQ(command.quiet, c.quiet) << c.arguments.size();
+    EXPECT_EQ(command.unmatched, c.unmatched) << c.arguments.size();
     EXPECT_EQ(command.arguments, c.rest);
   }
 }

@@ -14,6 +14,10 @@ namespace {
 const int kOutOfMemoryStatus = 9;
 const char kOutOfMemoryMessage[] = "\nOut of memory!\n";
 
+// The tool's name for the out-of-memory line, set once as the run starts:
+// the new-handler can reach nothing else, and may not allocate.
+const char* g_tool = "";
+
 // The new-handler of the tools: operator new calls it when no memory is
 // left, before it would throw. Nothing here allocates: the temporary file
 // goes as on an interrupt, what the run printed is flushed behind the
@@ -22,18 +26,75 @@ const char kOutOfMemoryMessage[] = "\nOut of memory!\n";
   remove_registered_file_now();
   std::fputs(kOutOfMemoryMessage, stdout);
   std::fflush(stdout);
+  std::fputs(g_tool, stderr);
+  std::fputs(": error: out of memory\n", stderr);
+  std::fflush(stderr);
   std::_Exit(kOutOfMemoryStatus);
 }
 
+// The descriptions of the error numbers the tools meet, as Linux words
+// them, so that a message reads the same on every system.
+struct ErrorText {
+  int error;
+  const char* text;
+};
+
+const ErrorText kErrorTexts[] = {
+    {1, "Operation not permitted"},
+    {2, "No such file or directory"},
+    {5, "Input/output error"},
+    {8, "Exec format error"},
+    {9, "Bad file descriptor"},
+    {11, "Resource temporarily unavailable"},
+    {12, "Cannot allocate memory"},
+    {13, "Permission denied"},
+    {16, "Device or resource busy"},
+    {17, "File exists"},
+    {18, "Invalid cross-device link"},
+    {20, "Not a directory"},
+    {21, "Is a directory"},
+    {22, "Invalid argument"},
+    {23, "Too many open files in system"},
+    {24, "Too many open files"},
+    {26, "Text file busy"},
+    {27, "File too large"},
+    {28, "No space left on device"},
+    {30, "Read-only file system"},
+    {31, "Too many links"},
+    {32, "Broken pipe"},
+    {36, "File name too long"},
+    {37, "No locks available"},
+    {39, "Directory not empty"},
+    {40, "Too many levels of symbolic links"},
+    {61, "No data available"},
+    {84, "Invalid or incomplete multibyte or wide character"},
+    {95, "Operation not supported"},
+    {116, "Stale file handle"},
+    {122, "Disk quota exceeded"},
+};
+
 }  // namespace
 
-void Fatal(int status, std::string message) {
-  throw Failure{status, std::move(message)};
+std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic) {
+  std::string where = diagnostic.file.empty() ? tool : diagnostic.file;
+  if (!diagnostic.file.empty() && diagnostic.line > 0) where += Format(":%ld", diagnostic.line);
+  return where + ": " + kind + ": " + diagnostic.text + "\n";
 }
 
-void FatalReadError(int status, const std::string& path, long& line_number) {
+std::string error_text(int error) {
+  for (const ErrorText& known : kErrorTexts) {
+    if (known.error == error) return known.text;
+  }
+  return Format("error %d", error);
+}
+
+void Fatal(int status, std::string message, Diagnostic diagnostic) {
+  throw Failure{status, std::move(message), std::move(diagnostic)};
+}
+
+void FatalReadError(int status, const std::string& path, long& line_number, Diagnostic diagnostic) {
   ++line_number;
-  Fatal(status, Format("\nError reading file %s on line %ld!\n", path.c_str(), line_number));
+  Fatal(status, Format("\nError reading file %s on line %ld!\n", path.c_str(), line_number), std::move(diagnostic));
 }
 
 std::string Format(const char* format, ...) {
@@ -63,7 +124,8 @@ void PrintDiagnostic(const std::string& line) {
   std::fflush(stderr);
 }
 
-int RunTool(int argc, char** argv, int (*body)(const std::vector<std::string>& arguments)) {
+int RunTool(int argc, char** argv, const char* tool, int (*body)(const std::vector<std::string>& arguments)) {
+  g_tool = tool;
   std::set_new_handler(end_run_out_of_memory);
   platform::begin_run();
   int status = 0;
@@ -71,6 +133,7 @@ int RunTool(int argc, char** argv, int (*body)(const std::vector<std::string>& a
     status = body(platform::command_line_arguments(argc, argv));
   } catch (const Failure& failure) {
     Print(failure.message);
+    if (!failure.diagnostic.text.empty()) PrintDiagnostic(diagnostic_line(tool, "error", failure.diagnostic));
     status = failure.status;
   }
   std::fflush(stdout);

@@ -1,6 +1,7 @@
-// The one way a run ends early: a message for standard output and an exit
-// status. Throwing unwinds the stack, so every open file is flushed and closed
-// (and an unfinished temporary file removed) before the message is printed.
+// The one way a run ends early: a message for standard output, a line for
+// standard error, and an exit status. Throwing unwinds the stack, so every
+// open file is flushed and closed (and an unfinished temporary file removed)
+// before the message is printed.
 #pragma once
 
 #include <string>
@@ -8,18 +9,39 @@
 
 #include "format_check.h"
 
-struct Failure {
-  int status;
-  std::string message;
+// What a diagnostic on standard error says, in the form editors and build
+// logs understand: "FILE:LINE: error: TEXT" where the line is known (the
+// line of the file where the fault is, counted from 1 as an editor counts
+// them), "FILE: error: TEXT" otherwise, "TOOL: error: TEXT" when no file is
+// involved; warnings alike with "warning".
+struct Diagnostic {
+  std::string file;  // empty: the tool itself
+  long line = 0;     // 0: no line
+  std::string text;
 };
 
-// Ends the run with `message` on standard output and exit status `status`.
-[[noreturn]] void Fatal(int status, std::string message);
+// "FILE:LINE: KIND: TEXT\n", "FILE: KIND: TEXT\n" or "TOOL: KIND: TEXT\n".
+std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic);
+
+// The system's description of an error number as the tools print them
+// (Linux's, on every system): "No such file or directory" for 2.
+std::string error_text(int error);
+
+struct Failure {
+  int status;
+  std::string message;    // standard output, the tool's own words
+  Diagnostic diagnostic;  // standard error; empty text for an end that is no failure (help, version)
+};
+
+// Ends the run with `message` on standard output, `diagnostic` on standard
+// error and exit status `status`.
+[[noreturn]] void Fatal(int status, std::string message, Diagnostic diagnostic = {});
 
 // Ends the run because a text file could not be read on: adds 1 to
 // `line_number` (the pieces read so far, plus one) and prints
-// "\nError reading file PATH on line N!\n".
-[[noreturn]] void FatalReadError(int status, const std::string& path, long& line_number);
+// "\nError reading file PATH on line N!\n", with `diagnostic` saying what
+// was wrong where.
+[[noreturn]] void FatalReadError(int status, const std::string& path, long& line_number, Diagnostic diagnostic);
 
 // printf-style formatting into a string.
 std::string Format(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);
@@ -32,15 +54,16 @@ void Print(const std::string& text);
 // meet.
 void PrintDiagnostic(const std::string& line);
 
-// Runs a tool: sets up the process (platform::begin_run), hands the user's
-// arguments to `body` and returns the body's status when it completes;
-// otherwise prints the failure's message and returns its status. Standard
+// Runs the tool named `tool` ("prando"): sets up the process
+// (platform::begin_run), hands the user's arguments to `body` and returns
+// the body's status when it completes; otherwise prints the failure's
+// message and diagnostic and returns its status. Standard
 // output is flushed in both cases. A failed write to standard output does
 // not change the status, which tells about the files.
 //
 // Memory that runs out ends the run at once, wherever it happens, with
-// "\nOut of memory!\n" and status 9: the run's temporary file is removed
+// "\nOut of memory!\n" (and "TOOL: error: out of memory") and status 9: the run's temporary file is removed
 // and standard output flushed, without unwinding, since throwing needs
 // memory that may not be there either. Call it first thing in main: nothing
 // is allocated before it is set up.
-int RunTool(int argc, char** argv, int (*body)(const std::vector<std::string>& arguments));
+int RunTool(int argc, char** argv, const char* tool, int (*body)(const std::vector<std::string>& arguments));

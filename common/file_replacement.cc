@@ -80,6 +80,40 @@ std::string beside(const std::string& path, const std::string& name) {
 
 }  // namespace
 
+Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& target_name,
+                         const std::string& temp_name) {
+  using Step = ReplacementProblem::Step;
+  const std::string cause = error_text(problem.error);
+  switch (problem.step) {
+    case Step::none:
+      break;
+    case Step::finding_target:
+    case Step::opening_target:
+      return {target_name, 0, "cannot open: " + cause};
+    case Step::link_refused:
+      return {target_name, 0,
+              "is a link of another user in a folder that every user may write to; it is not followed"};
+    case Step::reading_target:
+      return {target_name, 0, "cannot read: " + cause};
+    case Step::target_read_only:
+      return {target_name, 0, "its permissions deny writing to this user; it is left as it is"};
+    case Step::claiming:
+      return {temp_name, 0, "cannot open for writing: " + cause};
+    case Step::waiting:
+      return {target_name, 0,
+              "another run held it, or its temporary file, past the time limit (LEVEL_TOOLS_WAIT_SECONDS)"};
+    case Step::writing:
+      return {temp_name, 0, "cannot write: " + cause};
+    case Step::target_changed:
+      return {target_name, 0, "another program replaced or changed it during the run; its text is kept"};
+    case Step::renaming:
+      return {temp_name, 0, "cannot rename to " + target_name + ": " + cause};
+    case Step::flushing_folder:
+      return {target_name, 0, "holds the new text, but its folder cannot be flushed to the disk: " + cause};
+  }
+  return {};
+}
+
 ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
                                       OutputTarget& target) {
   using Step = ReplacementProblem::Step;
@@ -96,7 +130,7 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
     std::string folder = platform::folder_of(path);
     platform::FolderRights rights = platform::rights_of_folder(folder);
     if (rights.shared && !entry.owned_by_user && entry.owner != rights.owner) {
-      return problem(Step::finding_target, EACCES);
+      return problem(Step::link_refused, EACCES);
     }
     std::string leads_to;
     if (!platform::read_link(path, leads_to, error)) return problem(Step::finding_target, error);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "failure.h"
 #include "platform.h"
 #include "text_writer.h"
 
@@ -25,6 +26,7 @@ struct ReplacementProblem {
   enum class Step {
     none,
     finding_target,     // the target, or a link on the way to it, cannot be looked at or followed
+    link_refused,       // a link of another user in a shared folder (error 13)
     opening_target,     // the target exists but cannot be opened for reading
     reading_target,     // a dry run's reading of the target, to compare it, failed
     target_read_only,   // its rights deny this user writing (error 13)
@@ -39,6 +41,12 @@ struct ReplacementProblem {
   int error = 0;
   explicit operator bool() const { return step != Step::none; }
 };
+
+// What a diagnostic on standard error says of `problem` (see failure.h):
+// the file concerned, the target's name or the temporary file's as the run
+// names them, and what went wrong in words.
+Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& target_name,
+                         const std::string& temp_name);
 
 // The target of a run's output as found on disk.
 struct OutputTarget {

@@ -84,8 +84,17 @@ CommandLine read_command_line(const std::vector<std::string>& arguments, const L
         line.level_list.push_back(rules.upper_case_names ? upper_case(argument.name) : argument.name);
         break;
       case LevelArgument::Kind::rejected:
+        line.rejected.push_back({arguments[next], arguments[next].find('-') != std::string::npos});
         break;
     }
   }
   return line;
+}
+
+std::string rejection_text(const RejectedArgument& rejected) {
+  if (rejected.range) {
+    return rejected.argument + " asks for no level: a range runs from a lower to a higher level number, both from 1 "
+                               "to 99";
+  }
+  return rejected.argument + " asks for no level: level numbers run from 1 to 99";
 }

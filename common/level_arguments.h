@@ -30,13 +30,24 @@ struct LevelListRules {
   const char* extension;      // appended to a named file without '.'
 };
 
+// A level argument that asks for no level, and why.
+struct RejectedArgument {
+  std::string argument;
+  bool range;  // a range, rather than a single number
+};
+
 struct CommandLine {
   bool file_named = false;
   std::string file_path;  // upper case, with `extension` when it had no '.'
   bool level_arguments_given = false;
   std::vector<std::string> level_list;
   std::array<bool, 10> decade_flags{};  // flag d: a level (n - 1) / 10 == d
+  std::vector<RejectedArgument> rejected;  // in command-line order
 };
+
+// The warning text for an argument that asks for no level: "100 asks for
+// no level: level numbers run from 1 to 99".
+std::string rejection_text(const RejectedArgument& rejected);
 
 // `arguments` are the user's arguments, without the program name.
 CommandLine read_command_line(const std::vector<std::string>& arguments, const LevelListRules& rules);

@@ -1,14 +1,12 @@
 #include "run_output.h"
 
-#include "failure.h"
-
 void RunOutput::progress(const std::string& text) const {
-  if (mode_ != RunMode::check) Print(text);
+  if (mode_ != RunMode::check && !quiet_) Print(text);
 }
 
 void RunOutput::out_of_date(const std::string& text) {
   any_out_of_date_ = true;
-  Print(text);
+  if (!quiet_) Print(text);
 }
 
 void RunOutput::would_create(const std::string& path) { out_of_date(Format("%s would be created.\n", path.c_str())); }
@@ -19,6 +17,10 @@ void RunOutput::compared(const std::string& path, const FileComparison& comparis
   } else {
     progress(Format("%s is up to date.\n", path.c_str()));
   }
+}
+
+void RunOutput::warning(const Diagnostic& diagnostic) const {
+  if (show_warnings_) PrintDiagnostic(diagnostic_line(tool_, "warning", diagnostic));
 }
 
 int RunOutput::completed_status() const { return mode_ == RunMode::check && any_out_of_date_ ? 1 : 0; }

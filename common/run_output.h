@@ -1,17 +1,24 @@
-// What a run prints on standard output, by its mode: progress in a real run
-// and a dry run, nothing of it in a check; the files that are out of date in
-// every mode, remembered for a check's exit status. Failures are printed by
-// RunTool whatever the mode.
+// What a run prints, by its mode: progress in a real run and a dry run,
+// nothing of it in a check; the files that are out of date in every mode,
+// remembered for a check's exit status; nothing on standard output but
+// failures in a quiet run. Warnings go to standard error in every mode.
+// Failures are printed by RunTool whatever the mode.
 #pragma once
 
 #include <string>
 
+#include "failure.h"
 #include "file_comparison.h"
 #include "run_mode.h"
 
 class RunOutput {
  public:
-  explicit RunOutput(RunMode mode = RunMode::write) : mode_(mode) {}
+  // The output of a run of the tool `tool` ("prando", for warnings that
+  // name no file). Code that runs the tools' steps many times over, a fuzz
+  // target, may drop the warnings.
+  explicit RunOutput(const char* tool = "", RunMode mode = RunMode::write, bool quiet = false,
+                     bool show_warnings = true)
+      : tool_(tool), mode_(mode), quiet_(quiet), show_warnings_(show_warnings) {}
 
   RunMode mode() const { return mode_; }
 
@@ -19,11 +26,11 @@ class RunOutput {
   bool writes() const { return mode_ == RunMode::write; }
 
   // Progress: the banner, the files read, names loaded, "up to date" lines;
-  // printed unless the run is a check.
+  // printed unless the run is a check or quiet.
   void progress(const std::string& text) const;
 
   // A file that a real run would create or change, or an export it would
-  // make again: printed in every mode.
+  // make again: printed in every mode but a quiet run.
   void out_of_date(const std::string& text);
 
   // A dry run's verdicts on a file a real run writes: "PATH would be
@@ -32,11 +39,18 @@ class RunOutput {
   void would_create(const std::string& path);
   void compared(const std::string& path, const FileComparison& comparison);
 
+  // "FILE:LINE: warning: TEXT" (or "TOOL: warning: TEXT") on standard error;
+  // it never changes the exit status.
+  void warning(const Diagnostic& diagnostic) const;
+
   // The exit status of a run that completed: 1 for a check that found
   // something out of date, 0 otherwise.
   int completed_status() const;
 
  private:
+  const char* tool_;
   RunMode mode_;
+  bool quiet_;
+  bool show_warnings_;
   bool any_out_of_date_ = false;
 };

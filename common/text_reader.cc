@@ -74,6 +74,7 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
   const size_t start = text.size();
   std::string& piece = text;
   piece_begins_line_ = at_line_start_;
+  piece_line_ = line_;
   while (piece.size() - start < limit) {
     if (position_ == end_ && !fill()) {
       if (failed_) {
@@ -96,6 +97,7 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
       piece.push_back('\n');
       position_ = newline + 1;
       at_line_start_ = true;
+      ++line_;
       return PieceRead::piece;
     }
     if (data[stop - 1] != '\r') {
@@ -115,6 +117,7 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
       piece.push_back('\n');
       position_ += 2;
       at_line_start_ = true;
+      ++line_;
       return PieceRead::piece;
     }
     piece.push_back('\r');
@@ -208,6 +211,7 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
     position_ = newline + 1;
     at_line_start_ = true;
     piece_begins_line_ = true;
+    ++line_;
   }
 }
 
@@ -254,6 +258,7 @@ CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_
         position_ += at + 1;
         into_piece = 0;
         line_start = true;
+        ++line_;
         last_copied_cr_ = false;
         continue;
       }

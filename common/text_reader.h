@@ -75,6 +75,16 @@ class TextReader {
 
   int error() const { return error_; }
 
+  // Lines as an editor counts them, from 1, whatever the pieces: the line
+  // on which the piece read last (read_piece, or the marker piece of
+  // copy_lines) begins, and the line of the next byte to be read.
+  long piece_line() const { return piece_line_; }
+  long line() const { return line_; }
+
+  // The line of the last byte read, 0 before any: the last line of a file
+  // read to its end.
+  long last_line() const { return at_line_start_ ? line_ - 1 : line_; }
+
   // True when the read failed because bytes follow a Ctrl-Z (with
   // CtrlZ::ends_text_only_at_end).
   bool text_after_ctrl_z() const { return text_after_ctrl_z_; }
@@ -106,6 +116,8 @@ class TextReader {
   bool piece_begins_line_ = true;
   bool last_copied_cr_ = false;  // copy_lines: the byte before a line end
   bool text_after_ctrl_z_ = false;
+  long line_ = 1;
+  long piece_line_ = 1;
   bool fails_at_end_ = false;  // the read fails once the text before a Ctrl-Z is used up
   int error_ = 0;
 };

@@ -81,6 +81,17 @@ TEST(TextReader, SplitsLongLinesIntoPiecesCountedAfterTranslation) {
   EXPECT_EQ(three.pieces, (std::vector<std::string>{std::string(249, 'w'), "w\n"}));
 }
 
+// Lines as an editor shows them: a long line read in several pieces is one
+// line, a lone CR ends none, a lone LF ends one.
+TEST(TextReader, CountsLinesAsTheyStandInTheFile) {
+  TextReader reader = reader_over(std::string(130, 'x') + "\r\nb\rc\nd\r\n");
+  std::string piece;
+  std::vector<long> lines;
+  while (reader.read_piece(piece, 119) == PieceRead::piece) lines.push_back(reader.piece_line());
+  EXPECT_EQ(lines, (std::vector<long>{1, 1, 2, 3}));
+  EXPECT_EQ(reader.line(), 4);
+}
+
 TEST(TextReader, TellsWhenTheEndWasMet) {
   Served with_line_end = read_all("a\r\nb\r\n", 119);
   EXPECT_EQ(with_line_end.end_met_after, (std::vector<bool>{false, false}));
@@ -122,6 +133,8 @@ struct Copied {
   CopyEnd end = CopyEnd::failed;
   std::string marker_piece;
   bool end_met = false;
+  long line = 0;         // the line of the next byte, afterwards
+  long marker_line = 0;  // the line the marker piece begins on
   bool operator==(const Copied&) const = default;
 };
 
@@ -160,6 +173,8 @@ Copied copy(const std::string& bytes, size_t limit, const std::string& marker, i
       }
     }
     copied.end_met = reader.end_met();
+    copied.line = reader.line();
+    if (copied.end == CopyEnd::marker) copied.marker_line = reader.piece_line();
     int error = 0;
     EXPECT_TRUE(writer.finish(false, error));
   }
@@ -200,6 +215,8 @@ TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
           EXPECT_EQ(bulk.end, piece_by_piece.end);
           EXPECT_EQ(bulk.marker_piece, piece_by_piece.marker_piece);
           EXPECT_EQ(bulk.end_met, piece_by_piece.end_met);
+          EXPECT_EQ(bulk.line, piece_by_piece.line);
+          EXPECT_EQ(bulk.marker_line, piece_by_piece.marker_line);
         }
       }
     }
@@ -259,6 +276,7 @@ bool starts_header_or_mark(std::string_view start) {
 // then every piece from that one on, with the end as read.
 struct Skipped {
   long passed = 0;
+  long stop_line = 0;  // the line the first piece after the skip begins on
   std::vector<std::string> rest;
   PieceRead last = PieceRead::piece;
   bool operator==(const Skipped&) const = default;
@@ -271,8 +289,10 @@ Skipped skip(const std::string& bytes, size_t limit, int first, bool bulk) {
   for (int k = 0; k < first && reader.read_piece(piece, limit) == PieceRead::piece; ++k) ++skipped.passed;
   if (bulk) {
     reader.skip_to_piece(starts_header_or_mark, 4, limit, skipped.passed);
+    skipped.stop_line = reader.line();
   } else {
     for (;;) {
+      skipped.stop_line = reader.line();
       skipped.last = reader.read_piece(piece, limit);
       if (skipped.last != PieceRead::piece) return skipped;
       if (starts_header_or_mark(std::string_view(piece).substr(0, 4))) {
@@ -319,6 +339,7 @@ TEST(TextReader, SkipsPiecesInBulkExactlyAsPieceByPiece) {
         Skipped piece_by_piece = skip(bytes, limit, first, false);
         Skipped bulk = skip(bytes, limit, first, true);
         EXPECT_EQ(bulk.passed, piece_by_piece.passed);
+        EXPECT_EQ(bulk.stop_line, piece_by_piece.stop_line);
         EXPECT_EQ(bulk.rest, piece_by_piece.rest);
         EXPECT_EQ(bulk.last, piece_by_piece.last);
       }

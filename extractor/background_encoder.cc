@@ -38,14 +38,38 @@ uint8_t block_attribute(const BackgroundRecord& background, int r, int c) {
   return static_cast<uint8_t>((background.attribute_table[static_cast<size_t>(index)] >> shift) & 3);
 }
 
-std::string encode_block(const BackgroundRecord& background, const ObjectLookup& objects, int r, int c) {
+namespace {
+
+// The four tile codes of block (r, c): top-left, top-right, bottom-left,
+// bottom-right.
+std::array<uint8_t, 4> block_tiles(const BackgroundRecord& background, int r, int c) {
   auto tile = [&background](int row, int column) {
     return background.tile_grid[static_cast<size_t>(kGridColumns * row + column)];
   };
-  std::array<uint8_t, 4> tiles = {tile(2 * r, 2 * c), tile(2 * r, 2 * c + 1), tile(2 * r + 1, 2 * c),
-                                  tile(2 * r + 1, 2 * c + 1)};
-  const ObjectRecord* object = objects.find(tiles, block_attribute(background, r, c));
+  return {tile(2 * r, 2 * c), tile(2 * r, 2 * c + 1), tile(2 * r + 1, 2 * c), tile(2 * r + 1, 2 * c + 1)};
+}
+
+}  // namespace
+
+std::string encode_block(const BackgroundRecord& background, const ObjectLookup& objects, int r, int c) {
+  const ObjectRecord* object = objects.find(block_tiles(background, r, c), block_attribute(background, r, c));
   return object == nullptr ? "EMPTY" : object->name;
+}
+
+std::vector<UnmatchedBlocks> unmatched_blocks(const BackgroundRecord& background, const ObjectLookup& objects) {
+  std::vector<UnmatchedBlocks> patterns;
+  std::unordered_map<uint64_t, size_t> index;
+  for (int r = 0; r < kBlockRows; ++r) {
+    for (int c = 0; c < kBlockColumns; ++c) {
+      std::array<uint8_t, 4> tiles = block_tiles(background, r, c);
+      uint8_t attribute = block_attribute(background, r, c);
+      if (objects.find(tiles, attribute) != nullptr) continue;
+      auto [found, added] = index.emplace(object_key(tiles, attribute), patterns.size());
+      if (added) patterns.push_back({tiles, attribute, 0, r, c});
+      ++patterns[found->second].count;
+    }
+  }
+  return patterns;
 }
 
 std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects) {

@@ -30,3 +30,17 @@ std::string encode_block(const BackgroundRecord& background, const ObjectLookup&
 
 // The 68-line background block, with "\n" line ends.
 std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects);
+
+// Blocks of one pattern (four tiles and a palette value) that match no
+// object, and so are EMPTY in the block.
+struct UnmatchedBlocks {
+  std::array<uint8_t, 4> tiles{};
+  uint8_t attribute = 0;
+  int count = 0;
+  int first_row = 0;  // of the first such block, from 0
+  int first_column = 0;
+};
+
+// Every pattern of `background` that matches no object, in the order of its
+// first block (rows top to bottom, each left to right).
+std::vector<UnmatchedBlocks> unmatched_blocks(const BackgroundRecord& background, const ObjectLookup& objects);

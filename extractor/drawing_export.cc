@@ -60,16 +60,23 @@ class ExportReader {
   explicit ExportReader(RunState& run) : run_(run) {}
 
   ExportOutcome read() {
+    // One mark for each entry of the list, kept from export to export.
+    run_.entry_found.resize(run_.level_list.size());
     int error = 0;
     platform::File file = platform::open_for_reading(run_.export_path, error);
-    if (!file.is_open()) Fatal(2, Format("Error %d opening file %s!\n", error, run_.export_path.c_str()));
+    if (!file.is_open()) {
+      Fatal(2, Format("Error %d opening file %s!\n", error, run_.export_path.c_str()),
+            {run_.export_path, 0, "cannot open: " + error_text(error)});
+    }
     reader_.emplace(std::move(file));
     run_.output.progress(Format("Processing file %s...\n", run_.export_path.c_str()));
     run_.output.progress("\nReading background data...\n");
 
+    reading_ = Format("before the line \"%s\"", std::string(kBackgroundsMarker).c_str());
     skip_to(starts_backgrounds);
     next_piece();
 
+    reading_ = Format("before the line \"%s\"", std::string(kObjectsMarker).c_str());
     read_backgrounds();
     if (!run_.any_selected) {
       run_.output.progress("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
@@ -77,6 +84,7 @@ class ExportReader {
       return ExportOutcome::nothing_requested;
     }
     run_.output.progress("\n\nReading object data...\n");
+    reading_ = Format("before the line \"%s\"", std::string(kPalettesMarker).c_str());
     read_objects();
     reader_->close();
     run_.output.progress("\n\n");
@@ -87,24 +95,64 @@ class ExportReader {
   // Every piece read counts as a line; a read that returns nothing ends the
   // run with the read error.
   void next_piece() {
-    if (reader_->read_piece(piece_, kPieceLimit) != PieceRead::piece) export_read_error();
+    switch (reader_->read_piece(piece_, kPieceLimit)) {
+      case PieceRead::piece:
+        break;
+      case PieceRead::failed:
+        export_read_error(reader_->line(), "cannot read: " + error_text(reader_->error()));
+      case PieceRead::nothing:
+        if (reader_->last_line() == 0) export_read_error(0, "the file is empty");
+        export_read_error(reader_->last_line(), "the file ends " + reading_);
+    }
     ++run_.line_number;
   }
 
-  // The next piece of tile, attribute or object data, which must begin ".DB".
-  void next_data_piece() {
+  // The next piece of tile, attribute or object data (`what`: "a tile data
+  // line of LEVEL05"), which must begin ".DB".
+  void next_data_piece(const std::string& what) {
     next_piece();
-    if (!begins_with(piece_, ".DB")) export_read_error();
+    if (begins_with(piece_, ".DB")) return;
+    if (!reader_->piece_begins_line()) {
+      export_read_error(reader_->piece_line(),
+                        what + " is longer than 118 characters: the rest of it is read as a line of its own, "
+                               "and begins with \"" + shown_start(piece_) + "\" instead of \".DB\"");
+    }
+    export_read_error(reader_->piece_line(), what + " begins with \".DB\", found " + found_start(piece_));
   }
 
-  [[noreturn]] void export_read_error() { FatalReadError(3, run_.export_path, run_.line_number); }
+  // The read error of the export, with what was wrong on which line of it
+  // (0: no line) on standard error.
+  [[noreturn]] void export_read_error(long line, const std::string& text) {
+    FatalReadError(3, run_.export_path, run_.line_number, {run_.export_path, line, text});
+  }
 
-  bool is_requested(const std::string& name) const {
-    if (!run_.selection_given) return true;
-    for (const std::string& entry : run_.level_list) {
-      if (equal_ignoring_case(up_to_nul(name), entry)) return true;
+  // The first characters of a piece as a message shows them: at most three,
+  // anything but printable ASCII as '?'.
+  static std::string shown_start(const std::string& piece) {
+    std::string shown;
+    for (char c : piece.substr(0, 3)) {
+      if (c == '\n') break;
+      shown += c >= ' ' && c <= '~' ? c : '?';
     }
-    return false;
+    return shown;
+  }
+
+  static std::string found_start(const std::string& piece) {
+    std::string shown = shown_start(piece);
+    return shown.empty() ? "an empty line" : "\"" + shown + "\"";
+  }
+
+  // Whether the level list asks for the background `name`; the entries
+  // that name it are marked as found.
+  bool is_requested(const std::string& name) {
+    if (!run_.selection_given) return true;
+    bool requested = false;
+    for (size_t k = 0; k < run_.level_list.size(); ++k) {
+      if (!equal_ignoring_case(up_to_nul(name), run_.level_list[k])) continue;
+      requested = true;
+      run_.entry_found[k] = true;
+    }
+    return requested;
   }
 
   // A background's level file is NAME.LEV in the current directory: a name
@@ -140,14 +188,30 @@ class ExportReader {
     uint16_t first = hex_field(piece_, 16);
     uint16_t width = hex_field(piece_, 21);
     int height = static_cast<uint8_t>(hex_field(piece_, 26));
-    if (first != 1 || width != 64 || (height != 30 && height != 26) || !is_file_name(name)) {
-      Fatal(5, Format("Invalid level data (line %ld)!\n", run_.line_number));
+    std::string shown_name = upper_case(up_to_nul(name));
+    if (first != 1 || width != 64 || (height != 30 && height != 26)) {
+      invalid_level_data(Format("the header of %s holds 1, 40 and 1E or 1A (hexadecimal) at columns 16, 21 and 26; "
+                                "found %X, %X and %X",
+                                shown_name.c_str(), first, width, static_cast<unsigned>(height)));
+    }
+    if (!is_file_name(name)) {
+      invalid_level_data("the background name \"" + shown_start(name) + "...\" is no file name: it holds a '/', "
+                         "a '\\' or a NUL byte");
     }
     BackgroundRecord& record = run_.tables.background_table.emplace_back();
     record.name = upper_case(name);
+    record.header_line = reader_->piece_line();
+    reading_ = "in the tile data of " + record.name;
     read_tile_data(record, height);
+    reading_ = "in the attribute data of " + record.name;
     read_attribute_data(record, height);
+    reading_ = Format("before the line \"%s\"", std::string(kObjectsMarker).c_str());
     run_.output.progress(Format("%-10s", record.name.c_str()));
+  }
+
+  [[noreturn]] void invalid_level_data(const std::string& text) {
+    Fatal(5, Format("Invalid level data (line %ld)!\n", run_.line_number),
+          {run_.export_path, reader_->piece_line(), text});
   }
 
   // The drawing is 64 tiles wide; columns 2-61 and the 22 rows above the
@@ -155,8 +219,9 @@ class ExportReader {
   void read_tile_data(BackgroundRecord& record, int height) {
     int x = -2;
     int y = 24 - height;
+    const std::string what = "a tile data line of " + record.name;
     for (;;) {
-      next_data_piece();
+      next_data_piece(what);
       for (size_t k = 0; has_entry(piece_, k); ++k) {
         if (x >= 0 && x < kGridColumns && y >= 0 && y < kGridRows) {
           record.tile_grid[static_cast<size_t>(kGridColumns * y + x)] = entry_value(piece_, k);
@@ -172,8 +237,9 @@ class ExportReader {
   // For height 30 the first row of 16 areas lies above the kept window.
   void read_attribute_data(BackgroundRecord& record, int height) {
     int i = height == 30 ? -16 : 0;
+    const std::string what = "an attribute data line of " + record.name;
     for (;;) {
-      next_data_piece();
+      next_data_piece(what);
       for (size_t k = 0; has_entry(piece_, k); ++k) {
         if (i >= 0) record.attribute_table[static_cast<size_t>(i)] = entry_value(piece_, k);
         if (++i >= kAttributeCount) return;
@@ -197,28 +263,39 @@ class ExportReader {
     if (hex_field(piece_, 16) != 1 || hex_field(piece_, 21) != 2 || hex_field(piece_, 26) != 2) return;
     ObjectRecord object;
     object.name = upper_case(up_to_nul(header_name(piece_)));
-    read_object_line(2);
+    reading_ = "in object " + object.name;
+    read_object_line(object, 1, 2);
     object.tiles[0] = entry_value(piece_, 0);
     object.tiles[1] = entry_value(piece_, 1);
-    read_object_line(2);
+    read_object_line(object, 2, 2);
     object.tiles[2] = entry_value(piece_, 0);
     object.tiles[3] = entry_value(piece_, 1);
-    read_object_line(1);
+    read_object_line(object, 3, 1);
     object.attribute = entry_value(piece_, 0);
+    reading_ = Format("before the line \"%s\"", std::string(kPalettesMarker).c_str());
     run_.output.progress(Format("%-10s", object.name.c_str()));
     run_.tables.object_table.push_back(std::move(object));
   }
 
-  void read_object_line(size_t entries) {
-    next_data_piece();
+  // Data line `number` (1 to 3) of `object`, with "H'" for its `entries`
+  // entries at columns 4 and 9.
+  void read_object_line(const ObjectRecord& object, int number, size_t entries) {
+    const std::string what = Format("data line %d of object %s", number, object.name.c_str());
+    next_data_piece(what);
     for (size_t k = 0; k < entries; ++k) {
-      if (!has_entry(piece_, k)) export_read_error();
+      if (!has_entry(piece_, k)) {
+        export_read_error(reader_->piece_line(),
+                          Format("%s holds no \"H'\" at column %zu (columns count from 0)", what.c_str(), 4 + 5 * k));
+      }
     }
   }
 
   RunState& run_;
   std::optional<TextReader> reader_;
   std::string piece_;
+  // What the reader is in the middle of, for the end of the file there:
+  // "in the tile data of LEVEL05".
+  std::string reading_;
 };
 
 }  // namespace

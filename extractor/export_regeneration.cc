@@ -27,7 +27,10 @@ void replace_extension(std::string& work_path, size_t dot, const char* extension
 // converter to run.
 [[noreturn]] void fail_for_missing_converter(const std::string& export_path, const std::string& drawing_path) {
   Fatal(6, Format("Error: the converter FENTALOR is not on the search path; %s cannot be regenerated from %s!\n",
-                  export_path.c_str(), drawing_path.c_str()));
+                  export_path.c_str(), drawing_path.c_str()),
+        {export_path, 0,
+         Format("cannot be regenerated from %s: no FENTALOR or fentalor on the search path (PATH)",
+                drawing_path.c_str())});
 }
 
 // How FENTALOR failed, as the failure message tells it ("ended with status
@@ -52,11 +55,14 @@ void check_regenerated(const platform::FileStamp& drawing_stamp, const std::stri
                        const std::string& export_path, const std::string& drawing_path) {
   platform::FileStamp export_stamp = platform::read_file_stamp(export_beside);
   if (!export_stamp.known) {
-    Fatal(6, Format("Error: FENTALOR wrote no %s from %s!\n", export_path.c_str(), drawing_path.c_str()));
+    Fatal(6, Format("Error: FENTALOR wrote no %s from %s!\n", export_path.c_str(), drawing_path.c_str()),
+          {export_beside, 0, Format("FENTALOR ended well but did not write it from %s", drawing_path.c_str())});
   }
   if (drawing_is_newer(drawing_stamp, export_stamp)) {
     Fatal(6, Format("Error: FENTALOR left %s older than %s; it was not regenerated!\n", export_path.c_str(),
-                    drawing_path.c_str()));
+                    drawing_path.c_str()),
+          {export_beside, 0,
+           Format("FENTALOR ended well but left it older than %s: it was not written anew", drawing_path.c_str())});
   }
 }
 
@@ -113,7 +119,8 @@ void update_export(const std::string& export_path, RunOutput& output) {
   std::string failure = converter_failure(end);
   if (!failure.empty()) {
     Fatal(6, Format("Error: FENTALOR %s; %s was not regenerated from %s!\n", failure.c_str(), export_path.c_str(),
-                    drawing_path.c_str()));
+                    drawing_path.c_str()),
+          {export_path, 0, Format("not regenerated from %s: FENTALOR %s", drawing_path.c_str(), failure.c_str())});
   }
   check_regenerated(drawing_stamp, export_beside, export_path, drawing_path);
 }

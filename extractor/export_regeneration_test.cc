@@ -142,8 +142,8 @@ class ExportRegenerationTest : public testing::Test {
 #endif
     ::dup2(file, 1);
     ::close(file);
-    failure = Failure{0, ""};
-    RunOutput output(mode);
+    failure = Failure{0, "", {}};
+    RunOutput output("prando", mode);
     try {
       update_export(export_path, output);
     } catch (const Failure& caught) {

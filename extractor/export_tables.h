@@ -17,6 +17,7 @@ struct BackgroundRecord {
   // Six rows of 16 attribute bytes, four 2-bit palette values to a byte.
   std::array<uint8_t, kAttributeCount> attribute_table{};
   std::string name;  // upper case, at most 8 characters
+  long header_line = 0;  // the line of its header in the export, for warnings
 };
 
 struct ObjectRecord {

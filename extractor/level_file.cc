@@ -62,23 +62,53 @@ std::string template_head(const std::string& name) {
 
 std::string template_tail() { return kListText; }
 
+namespace {
+
+// The read error of a level file (status 8) for a read that failed: bytes
+// after a Ctrl-Z, or the system's error, where the reading stood.
+[[noreturn]] void level_read_failure(const TextReader& reader, const std::string& level_path, long& line_number) {
+  std::string text = reader.text_after_ctrl_z()
+                         ? "bytes follow a Ctrl-Z, which ends the text; rewriting the file would drop them"
+                         : "cannot read: " + error_text(reader.error());
+  FatalReadError(8, level_path, line_number, {level_path, reader.line(), text});
+}
+
+}  // namespace
+
 void splice_level_file(TextReader& reader, TextWriter* out, std::string_view block, const std::string& level_path,
                        long& line_number) {
   std::string marker_piece;
   // The text before the block. A file that ends without a start marker line
   // is refused whether or not its last line has a line end: writing the
   // block behind a last line without one would glue the marker onto it.
-  if (reader.copy_lines(out, kPieceLimit, kBlockStart, marker_piece, line_number) != CopyEnd::marker) {
-    FatalReadError(8, level_path, line_number);
+  switch (reader.copy_lines(out, kPieceLimit, kBlockStart, marker_piece, line_number)) {
+    case CopyEnd::marker:
+      break;
+    case CopyEnd::failed:
+      level_read_failure(reader, level_path, line_number);
+    case CopyEnd::end_of_file:
+      FatalReadError(8, level_path, line_number,
+                     {level_path, 0,
+                      reader.last_line() == 0
+                          ? "the file is empty"
+                          : Format("no line begins \"%s\"", std::string(kBlockStart).c_str())});
   }
+  const long start_line = reader.piece_line();
   // The old block, passed over up to and including its end marker line.
-  if (reader.copy_lines(nullptr, kPieceLimit, kBlockEnd, marker_piece, line_number) != CopyEnd::marker) {
-    FatalReadError(8, level_path, line_number);
+  switch (reader.copy_lines(nullptr, kPieceLimit, kBlockEnd, marker_piece, line_number)) {
+    case CopyEnd::marker:
+      break;
+    case CopyEnd::failed:
+      level_read_failure(reader, level_path, line_number);
+    case CopyEnd::end_of_file:
+      FatalReadError(8, level_path, line_number,
+                     {level_path, start_line,
+                      Format("\"%s\" is missing after line %ld", std::string(kBlockEnd).c_str(), start_line)});
   }
   if (out != nullptr) out->write(block);
   // The text after the block, to the end of the file.
   if (reader.copy_lines(out, kPieceLimit, "", marker_piece, line_number) == CopyEnd::failed) {
-    FatalReadError(8, level_path, line_number);
+    level_read_failure(reader, level_path, line_number);
   }
 }
 
@@ -89,29 +119,47 @@ namespace {
 [[noreturn]] void level_file_failure(const ReplacementProblem& problem, const std::string& level_path,
                                      const std::string& temp_path, long& line_number) {
   using Step = ReplacementProblem::Step;
+  Diagnostic diagnostic = diagnostic_of(problem, level_path, temp_path);
+  const char* level = level_path.c_str();
+  const char* temp = temp_path.c_str();
   switch (problem.step) {
     case Step::finding_target:
+    case Step::link_refused:
     case Step::opening_target:
-      Fatal(8, Format("Error %d opening file %s!\n", problem.error, level_path.c_str()));
+      Fatal(8, Format("Error %d opening file %s!\n", problem.error, level), diagnostic);
     case Step::reading_target:
-      FatalReadError(8, level_path, line_number);
+      FatalReadError(8, level_path, line_number, diagnostic);
     case Step::target_read_only:
-      Fatal(8, Format("Error %d opening file %s for write!\n", problem.error, level_path.c_str()));
+      Fatal(8, Format("Error %d opening file %s for write!\n", problem.error, level), diagnostic);
     case Step::claiming:
-      Fatal(8, Format("Error %d opening file %s for write!\n", problem.error, temp_path.c_str()));
+      Fatal(8, Format("Error %d opening file %s for write!\n", problem.error, temp), diagnostic);
     case Step::waiting:
-      Fatal(8, Format("Error: %s is held by another run; gave up waiting for it!\n", level_path.c_str()));
+      Fatal(8, Format("Error: %s is held by another run; gave up waiting for it!\n", level), diagnostic);
     case Step::writing:
-      Fatal(8, Format("Error %d writing file %s!\n", problem.error, temp_path.c_str()));
+      Fatal(8, Format("Error %d writing file %s!\n", problem.error, temp), diagnostic);
     case Step::target_changed:
-      Fatal(8, Format("Error: %s changed while it was being rewritten; it is left as it is!\n", level_path.c_str()));
+      Fatal(8, Format("Error: %s changed while it was being rewritten; it is left as it is!\n", level), diagnostic);
     case Step::renaming:
-      Fatal(8, Format("Error %d renaming file %s to %s!\n", problem.error, temp_path.c_str(), level_path.c_str()));
+      Fatal(8, Format("Error %d renaming file %s to %s!\n", problem.error, temp, level), diagnostic);
     case Step::flushing_folder:
     case Step::none:
       break;
   }
-  Fatal(8, Format("Error %d writing file %s!\n", problem.error, level_path.c_str()));
+  Fatal(8, Format("Error %d writing file %s!\n", problem.error, level), diagnostic);
+}
+
+// --unmatched: for each pattern of the background that matches no object,
+// a warning at its header in the export.
+void warn_of_unmatched_blocks(const RunState& run, const BackgroundRecord& background, const ObjectLookup& objects) {
+  for (const UnmatchedBlocks& blocks : unmatched_blocks(background, objects)) {
+    run.output.warning({run.export_path, background.header_line,
+                        Format("%s: %d block%s of tiles H'%02X H'%02X H'%02X H'%02X, palette %d, match%s no object and "
+                               "%s EMPTY; the first is in row %d, column %d",
+                               background.name.c_str(), blocks.count, blocks.count == 1 ? "" : "s", blocks.tiles[0],
+                               blocks.tiles[1], blocks.tiles[2], blocks.tiles[3], blocks.attribute,
+                               blocks.count == 1 ? "es" : "", blocks.count == 1 ? "is" : "are", blocks.first_row + 1,
+                               blocks.first_column + 1)});
+  }
 }
 
 }  // namespace
@@ -136,7 +184,8 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
   OutputFile file(run.output.mode(), level_path, temp_path);
   ReplacementProblem problem = file.open();
   using Step = ReplacementProblem::Step;
-  if (problem.step == Step::finding_target || problem.step == Step::opening_target) {
+  if (problem.step == Step::finding_target || problem.step == Step::link_refused ||
+      problem.step == Step::opening_target) {
     level_file_failure(problem, level_path, temp_path, run.line_number);
   }
   TextWriter* out = file.writer();
@@ -163,4 +212,5 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
   } else {
     file.report_verdict(run.output);
   }
+  if (run.report_unmatched) warn_of_unmatched_blocks(run, background, objects);
 }

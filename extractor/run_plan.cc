@@ -1,5 +1,7 @@
 #include "run_plan.h"
 
+#include <algorithm>
+
 #include "background_encoder.h"
 #include "command_options.h"
 #include "drawing_export.h"
@@ -37,14 +39,46 @@ const char kOptions[] =
     "                     to date.\n"
     "     --check         The same, printing only what is out of date; exit\n"
     "                     status 1 when anything is, 0 when all is up to date.\n"
-    "     --version       Print the version.\n"
-    "     -h, --help, /?  Print this text.\n";
+    "     -q, --quiet     Print nothing but failures.\n"
+    "     --unmatched     Warn, for each background, of the blocks that match\n"
+    "                     no object and become EMPTY.\n"
+    "     -V, --version   Print the version.\n"
+    "     -h, --help, /?  Print this text.\n"
+    "     --              End the options: what follows is an export, a level\n"
+    "                     or a name, even when it begins with '-'.\n"
+    "Short options combine: -nq.  Failures and warnings are also told on\n"
+    "standard error, as FILE:LINE: error: TEXT.\n";
 
-const ToolTexts kPrandoTexts = {"PRANDO 1.30", kUsage, kOptions};
+const ToolTexts kPrandoTexts = {"prando", "PRANDO 1.30", kUsage, kOptions, true};
 
 const LevelListRules kPrandoRules = {"level%02d", false, ".TXT"};
 
-[[noreturn]] void print_usage() { Fatal(1, kUsage); }
+// Ends the run with the usage text, exit status 1, saying why on standard
+// error.
+[[noreturn]] void print_usage(const char* why) {
+  Fatal(1, kUsage, {"", 0, Format("%s (see prando --help)", why)});
+}
+
+// Warns of the level arguments that ask for nothing, which the run drops.
+void warn_of_rejected(const CommandLine& line, const RunOutput& output) {
+  for (const RejectedArgument& rejected : line.rejected) output.warning({"", 0, rejection_text(rejected)});
+}
+
+// Warns, at the end of a run, of the backgrounds asked for by name or number
+// that no export read holds, once each.
+void warn_of_backgrounds_not_found(const RunState& run) {
+  std::vector<std::string> missing;
+  for (size_t k = 0; k < run.level_list.size(); ++k) {
+    if (run.entry_found[k]) continue;
+    if (std::find(missing.begin(), missing.end(), run.level_list[k]) == missing.end()) {
+      missing.push_back(run.level_list[k]);
+    }
+  }
+  if (missing.empty()) return;
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  run.output.warning({"", 0, Format("no export read holds %s", names.c_str())});
+}
 
 std::string decade_export_name(int decade) {
   int first = 10 * decade + 1;
@@ -71,16 +105,19 @@ int run_prando(const std::vector<std::string>& command_line) {
   ToolArguments command = read_options(command_line, kPrandoTexts);
   const std::vector<std::string>& arguments = command.arguments;
   RunState run;
-  run.output = RunOutput(command.mode);
+  run.output = RunOutput(kPrandoTexts.tool, command.mode, command.quiet);
+  run.report_unmatched = command.unmatched;
   run.output.progress(banner_of(kPrandoTexts));
-  if (arguments.empty()) print_usage();
+  if (arguments.empty()) print_usage("no export, level or name given");
   CommandLine line = read_command_line(arguments, kPrandoRules);
+  warn_of_rejected(line, run.output);
   run.export_named = line.file_named;
   run.export_path = line.file_path;
   run.selection_given = line.level_arguments_given;
   run.level_list = line.level_list;
+  run.entry_found.assign(run.level_list.size(), false);
   run.decade_flags = line.decade_flags;
-  if (run.selection_given && run.level_list.empty()) print_usage();
+  if (run.selection_given && run.level_list.empty()) print_usage("no argument asks for a level or a background");
 
   if (run.export_named) process_export(run);
   for (int decade = 0; decade < 10; ++decade) {
@@ -89,5 +126,6 @@ int run_prando(const std::vector<std::string>& command_line) {
     if (run.export_processed) run.output.progress("\n\n");
     process_export(run);
   }
+  if (run.selection_given) warn_of_backgrounds_not_found(run);
   return run.output.completed_status();
 }

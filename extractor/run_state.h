@@ -19,7 +19,9 @@ struct RunState {
   bool export_named = false;
   bool selection_given = false;  // the level list filters the backgrounds
   std::vector<std::string> level_list;
+  std::vector<bool> entry_found;  // entry k of level_list named a background of an export read
   std::array<bool, 10> decade_flags{};
+  bool report_unmatched = false;  // warn of the blocks that match no object
 
   // Set by the first export processed and never cleared.
   bool export_processed = false;

@@ -50,7 +50,7 @@ bool splice(RunState& run) {
 // date, the failure's status when it fails.
 int check(const RunState& fixed) {
   RunState run = fixed;
-  run.output = RunOutput(RunMode::check);
+  run.output = RunOutput("prando", RunMode::check, false, false);
   ObjectLookup objects(run.tables.object_table);
   try {
     update_level_file(run, 0, objects);

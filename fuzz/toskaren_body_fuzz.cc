@@ -18,7 +18,7 @@ namespace {
 // A check of the main levels file: 1 when it is out of date, 0 when it is
 // up to date, the failure's status when it fails.
 int check(const BuildRequest& request) {
-  RunOutput output(RunMode::check);
+  RunOutput output("toskaren", RunMode::check, false, false);
   try {
     write_main_levels_file(request, output);
   } catch (const Failure& failure) {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::require(!fuzz::file_exists("LEVELS.INC"), "a check creates no main levels file");
   bool written = true;
   try {
-    RunOutput output;
+    RunOutput output("toskaren", RunMode::write, false, false);
     write_main_levels_file(request, output);
   } catch (const Failure& failure) {
     fuzz::require(failure.status == 3 || failure.status == 4, "a bad level file ends with status 3 or 4");

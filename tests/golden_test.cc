@@ -6,6 +6,8 @@
 //           no file means no arguments
 //   in/     the files of the working directory before the run
 //   stdout  the expected standard output
+//   stderr  the expected standard error (the diagnostics), empty where the
+//           run writes nothing there; every case has one
 //   status  the expected exit status (no file means 0)
 //   out/    the expected working directory after the run, every file in it;
 //           no folder means the directory must be left as in/ made it
@@ -139,6 +141,7 @@ void set_stamps(const fs::path& folder, const fs::path& work) {
 
 struct RunResult {
   std::string output;
+  std::string errors;
   int status = -1;
 };
 
@@ -149,6 +152,7 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
   test_support::ProcessOptions options;
   options.directory = work;
   options.standard_output = work.parent_path() / "stdout";
+  options.standard_error = work.parent_path() / "stderr";
   if (replace_path) {
     options.environment.push_back("PATH=" + path);
   } else if (!path.empty()) {
@@ -161,6 +165,8 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
   RunResult result;
   result.output = read_bytes(options.standard_output);
   fs::remove(options.standard_output);
+  result.errors = read_bytes(options.standard_error);
+  fs::remove(options.standard_error);
   result.status = outcome.exited ? outcome.status : 128 + outcome.signal_number;
   return result;
 }
@@ -206,6 +212,7 @@ TEST_P(GoldenTest, MatchesExpectedOutputStatusAndFiles) {
 
   if (getenv("GOLDEN_UPDATE") != nullptr) {
     write_bytes(golden.folder / "stdout", result.output);
+    write_bytes(golden.folder / "stderr", result.errors);
     if (result.status != 0) {
       write_bytes(golden.folder / "status", std::to_string(result.status) + "\n");
     } else {
@@ -216,6 +223,9 @@ TEST_P(GoldenTest, MatchesExpectedOutputStatusAndFiles) {
   } else {
     std::string expected_output = read_bytes(golden.folder / "stdout");
     EXPECT_EQ(expected_output, result.output) << "standard output:\n" << difference(expected_output, result.output);
+    ASSERT_TRUE(fs::exists(golden.folder / "stderr")) << "the case has no stderr file";
+    std::string expected_errors = read_bytes(golden.folder / "stderr");
+    EXPECT_EQ(expected_errors, result.errors) << "standard error:\n" << difference(expected_errors, result.errors);
     int expected_status = 0;
     if (fs::exists(golden.folder / "status")) expected_status = std::stoi(read_bytes(golden.folder / "status"));
     EXPECT_EQ(expected_status, result.status) << "exit status";
