@@ -133,6 +133,9 @@ void begin_run() {
   // A process started without standard output has nothing to set.
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output != nullptr && output != INVALID_HANDLE_VALUE) _setmode(_fileno(stdout), _O_BINARY);
+  // The diagnostics too: the same bytes as on other systems.
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors != nullptr && errors != INVALID_HANDLE_VALUE) _setmode(_fileno(stderr), _O_BINARY);
   install_interrupt_guard();
 }
 

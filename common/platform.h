@@ -49,8 +49,8 @@ extern const char kPathSeparators[];
 // Gets the process ready for a run of a tool: descriptors 0, 1 and 2 are
 // opened on the null device where they are closed, so that no file the tool
 // opens becomes its standard output; the interrupt guard is set up (see
-// interrupt.h); standard output writes bytes unchanged (no CR added
-// before LF on Windows). Call it first thing.
+// interrupt.h); standard output and standard error write bytes unchanged (no
+// CR added before LF on Windows). Call it first thing.
 void begin_run();
 
 // The tool's arguments after argument 0, in UTF-8 (on Windows taken from
