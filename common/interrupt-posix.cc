@@ -1,5 +1,5 @@
 // The interrupt guard for POSIX systems.
-#include "interrupt.h"
+#include "interrupt-posix.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -58,8 +58,6 @@ void install_interrupt_guard() {
   LeaveCriticalSection(&g.lock);
 }
 
-bool interrupt_guard_ignores_file_size_signal() { return false; }
-
 InterruptsHeld::InterruptsHeld() { EnterCriticalSection(&guard().lock); }
 
 InterruptsHeld::~InterruptsHeld() { LeaveCriticalSection(&guard().lock); }
@@ -72,7 +70,6 @@ void remove_on_interrupt(const std::string& path) {
   // Converted as the file's own name was when it was made.
   g.path = platform::widen(path);
   if (g.path.empty()) return;
-  install_interrupt_guard();
   g.armed = true;
 }
 

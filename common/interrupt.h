@@ -13,22 +13,21 @@
 
 #include <string>
 
-// Sets up the guard for every signal that ends a process by default and
-// that a user, a build system or the system sends: HUP, INT, QUIT, TERM,
-// PIPE, ALRM, USR1, USR2, XCPU, VTALRM and PROF. A signal that was ignored
-// when the tool started stays ignored. SIGXFSZ is ignored, so that a file
-// size limit shows as a failed write, reported like a full disk.
+// Sets up the guard, once, at the start of a tool's run (platform::begin_run):
+// on POSIX systems for every signal that ends a process by default and that
+// a user, a build system or the system sends: HUP, INT, QUIT, TERM, PIPE,
+// ALRM, USR1, USR2, XCPU, VTALRM and PROF (a signal that was ignored when
+// the tool started stays ignored; SIGXFSZ is ignored, so that a file size
+// limit shows as a failed write, reported like a full disk); on Windows for
+// the console's control events. Nothing else installs it.
 void install_interrupt_guard();
-
-// True when install_interrupt_guard set SIGXFSZ to be ignored, so that a
-// child program is to be started with its default action again.
-bool interrupt_guard_ignores_file_size_signal();
 
 // Registers `path` (as it stands on disk) to be removed if one of the
 // signals arrives once the guard is installed; replaces any earlier
 // registration. A path too long to register is not registered. A program
 // that never installs the guard (a test, a fuzz target with signal
-// handlers of its own) keeps its own handlers.
+// handlers of its own) keeps its own handlers: registering installs
+// nothing.
 void remove_on_interrupt(const std::string& path);
 
 // Ends the registration; a signal after this has its default action only.

@@ -1,7 +1,7 @@
 // The platform seam for POSIX systems.
 #include "platform.h"
 
-#include "ascii_text.h"
+#include "folder_index-posix.h"
 #include "interrupt.h"
 
 #include <dirent.h>
@@ -46,44 +46,6 @@ namespace {
 bool exists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-// Puts in each of the `count` names the entry of `directory` whose name
-// equals it ignoring case, the smallest such entry when several do, so that
-// the choice is stable; a name that matches no entry stays as it is. One
-// listing serves them all. False when the folder cannot be listed.
-bool find_entries_ignoring_case(const std::string& directory, std::string* names[], size_t count, int& error) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) {
-    error = errno;
-    return false;
-  }
-  std::vector<std::string> found(count);
-  errno = 0;
-  while (struct dirent* entry = ::readdir(listing)) {
-    for (size_t k = 0; k < count; ++k) {
-      if (equal_ignoring_case(*names[k], entry->d_name) && (found[k].empty() || found[k] > entry->d_name)) {
-        found[k] = entry->d_name;
-      }
-    }
-  }
-  int listing_error = errno;
-  ::closedir(listing);
-  if (listing_error != 0) {
-    error = listing_error;
-    return false;
-  }
-  for (size_t k = 0; k < count; ++k) {
-    if (!found[k].empty()) *names[k] = found[k];
-  }
-  return true;
-}
-
-bool find_entry_ignoring_case(const std::string& directory, const std::string& name, std::string& entry_name,
-                              int& error) {
-  entry_name = name;
-  std::string* names[] = {&entry_name};
-  return find_entries_ignoring_case(directory, names, 1, error);
 }
 
 // Only regular files are read: a folder is refused with EISDIR, anything
@@ -191,7 +153,7 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error) {
     std::string candidate = resolved + component;
     if (!component.empty() && component != "." && component != ".." && !exists(candidate)) {
       std::string entry_name;
-      if (!find_entry_ignoring_case(directory, component, entry_name, error)) return false;
+      if (!folder_index().find(directory, component, entry_name, error)) return false;
       candidate = resolved + entry_name;
     }
     resolved = candidate;
@@ -377,6 +339,7 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
     handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle < 0 && errno == EEXIST) return Claim::changed;
     created = handle >= 0;
+    if (created) folder_index().note_created(path);
   }
   if (handle < 0) {
     // A link or a FIFO put there since the look, or the file gone.
@@ -410,14 +373,18 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
 }
 
 bool remove_name(const std::string& path, int& error) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  if (::unlink(path.c_str()) == 0) {
+    folder_index().note_removed(path);
+    return true;
+  }
+  if (errno == ENOENT) return true;
   error = errno;
   return false;
 }
 
 void remove_claimed(const std::string& path, File& claim) {
   // The claim is held: the name is this run's file.
-  ::unlink(path.c_str());
+  if (::unlink(path.c_str()) == 0) folder_index().note_removed(path);
   int ignored = 0;
   close_file(claim, ignored);
 }
@@ -466,7 +433,10 @@ bool give_new_file_permissions(const File& file, int& error) {
 void release_before_replacing(File&) {}
 
 bool replace_name(const std::string& from, const std::string& to, int& error) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (::rename(from.c_str(), to.c_str()) == 0) {
+    folder_index().note_renamed(from, to);
+    return true;
+  }
   error = errno;
   return false;
 }

@@ -6,10 +6,12 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,3 +89,29 @@ TEST_F(PlatformTest, SameFileThroughNamesInAnyCase) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// The listing a run keeps of a folder answers as a fresh one would: the
+// smallest entry equal ignoring case, a file another process made since (at
+// a later tick of the file system's clock), and the run's own changes.
+TEST_F(PlatformTest, NamesAreFoundIgnoringCaseAsAFreshListingWouldFindThem) {
+  touch(root_ / "Levels" / "FOO.txt");  // beside foo.txt: the smaller name is taken
+  EXPECT_EQ(resolved(at("levels/FOO.TXT")), at("Levels/FOO.txt"));
+  EXPECT_EQ(resolved(at("levels/BAR.TXT")), at("Levels/BAR.TXT"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  touch(root_ / "Levels" / "bar.txt");
+  EXPECT_EQ(resolved(at("levels/BAR.TXT")), at("Levels/bar.txt"));
+
+  // The run's own changes, through the seam.
+  platform::File claim;
+  bool created = false;
+  int error = 0;
+  ASSERT_EQ(platform::claim_name(at("Levels/New.$$$"), claim, created, error), platform::Claim::claimed);
+  EXPECT_EQ(resolved(at("LEVELS/NEW.$$$")), at("Levels/New.$$$"));
+  ASSERT_TRUE(platform::replace_name(at("Levels/New.$$$"), at("Levels/New.lev"), error));
+  EXPECT_EQ(resolved(at("LEVELS/NEW.$$$")), at("Levels/NEW.$$$"));
+  EXPECT_EQ(resolved(at("LEVELS/NEW.LEV")), at("Levels/New.lev"));
+  ASSERT_TRUE(platform::remove_name(at("Levels/New.lev"), error));
+  EXPECT_EQ(resolved(at("LEVELS/NEW.LEV")), at("Levels/NEW.LEV"));
+}
+#endif

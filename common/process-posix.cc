@@ -3,7 +3,7 @@
 #include "process.h"
 
 #include "ascii_text.h"
-#include "interrupt.h"
+#include "interrupt-posix.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -1,0 +1,57 @@
+// Names looked up ignoring case, on POSIX systems, whose file systems tell
+// case apart: a listing of each folder that a run looks names up in, read
+// once and used for every lookup there, so that a run costs the same in a
+// folder of 20,000 other files as in a bare one. A listing is read again
+// when the folder's modification time (or identity) shows that another
+// process changed it; the run's own creations, renames and removals are
+// written into it, so that they cost no new listing.
+//
+// The index lives for the process: the platform seam's free functions
+// reach it, and nothing outside the seam sees it. Its answers are always
+// those of a fresh listing, but for a change another process makes within
+// the same tick of the file system's clock as one of the run's own.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+class FolderIndex {
+ public:
+  // Puts in `found` the entry of `folder` whose name equals `name` ignoring
+  // ASCII case, the smallest such entry where several do, so that the
+  // choice is stable; `name` itself when none does. False with `error` when
+  // the folder cannot be listed.
+  bool find(const std::string& folder, const std::string& name, std::string& found, int& error);
+
+  // The run made, removed or renamed the file at `path`.
+  void note_created(const std::string& path);
+  void note_removed(const std::string& path);
+  void note_renamed(const std::string& from, const std::string& to);
+
+ private:
+  struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified {};
+    // The names by their lower-case form, each list sorted.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+  };
+
+  // The listing of `folder` as it stands now: the kept one, or a new one.
+  Listing* current(const std::string& folder, int& error);
+  // The kept listing of the folder of `path` brought up to the folder's time
+  // after the run's own change, or forgotten when that cannot be had.
+  Listing* after_change(const std::string& path, std::string& name);
+
+  std::unordered_map<std::string, Listing> listings_;
+};
+
+// The index of the run.
+FolderIndex& folder_index();
+
+}  // namespace platform
