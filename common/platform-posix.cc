@@ -1,5 +1,6 @@
 // The platform seam for POSIX systems.
 #include "platform.h"
+#include "platform_native.h"
 
 #include "folder_index-posix.h"
 #include "interrupt.h"
@@ -164,6 +165,8 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error) {
   return true;
 }
 
+namespace native {
+
 File open_for_reading(const std::string& path, int& error) {
   std::string resolved;
   if (!resolve_path(path, resolved, error)) return File();
@@ -186,6 +189,10 @@ File open_for_reading(const std::string& path, int& error) {
   return file;
 }
 
+}  // namespace native
+
+namespace native {
+
 long read_some(File& file, char* buffer, size_t size, int& error) {
   for (;;) {
     ssize_t count = ::read(file.handle(), buffer, size);
@@ -196,6 +203,10 @@ long read_some(File& file, char* buffer, size_t size, int& error) {
     }
   }
 }
+
+}  // namespace native
+
+namespace native {
 
 bool write_all(File& file, const char* data, size_t size, int& error) {
   while (size > 0) {
@@ -211,6 +222,10 @@ bool write_all(File& file, const char* data, size_t size, int& error) {
   return true;
 }
 
+}  // namespace native
+
+namespace native {
+
 bool sync_to_disk(File& file, int& error) {
   if (::fsync(file.handle()) != 0) {
     error = errno;
@@ -218,6 +233,10 @@ bool sync_to_disk(File& file, int& error) {
   }
   return true;
 }
+
+}  // namespace native
+
+namespace native {
 
 bool close_file(File& file, int& error) {
   if (!file.is_open()) return true;
@@ -228,11 +247,17 @@ bool close_file(File& file, int& error) {
   return true;
 }
 
+}  // namespace native
+
+namespace native {
+
 File duplicate(const File& file, int& error) {
   int handle = ::fcntl(static_cast<int>(file.handle()), F_DUPFD_CLOEXEC, 0);
   if (handle < 0) error = errno;
   return File(handle);
 }
+
+}  // namespace native
 
 std::string folder_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -316,6 +341,8 @@ bool may_remove(const std::string& path, const Entry& entry) {
   return entry.owned_by_user || info.st_uid == ::geteuid() || ::geteuid() == 0;
 }
 
+namespace native {
+
 Lock try_lock(File& file, int& error) {
   while (::flock(static_cast<int>(file.handle()), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -328,6 +355,10 @@ Lock try_lock(File& file, int& error) {
   }
   return Lock::locked;
 }
+
+}  // namespace native
+
+namespace native {
 
 Claim claim_name(const std::string& path, File& claim, bool& created, int& error) {
   created = false;
@@ -348,7 +379,7 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
     return Claim::failed;
   }
   File file(handle);
-  switch (try_lock(file, error)) {
+  switch (native::try_lock(file, error)) {
     case Lock::locked:
     case Lock::unsupported:
       break;
@@ -372,6 +403,8 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
   return Claim::claimed;
 }
 
+}  // namespace native
+
 bool remove_name(const std::string& path, int& error) {
   if (::unlink(path.c_str()) == 0) {
     folder_index().note_removed(path);
@@ -394,6 +427,8 @@ bool empty_file(const File& file, int& error) {
   error = errno;
   return false;
 }
+
+namespace native {
 
 bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error) {
   int handle = static_cast<int>(file.handle());
@@ -424,6 +459,8 @@ bool copy_attributes(const std::string& target, const File& file, bool& owner_ke
   return set_mode(handle, info.st_mode & 07777, error);
 }
 
+}  // namespace native
+
 bool give_new_file_permissions(const File& file, int& error) {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -431,6 +468,8 @@ bool give_new_file_permissions(const File& file, int& error) {
 }
 
 void release_before_replacing(File&) {}
+
+namespace native {
 
 bool replace_name(const std::string& from, const std::string& to, int& error) {
   if (::rename(from.c_str(), to.c_str()) == 0) {
@@ -440,6 +479,10 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
   error = errno;
   return false;
 }
+
+}  // namespace native
+
+namespace native {
 
 bool flush_folder(const std::string& folder, int& error) {
   int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -452,6 +495,8 @@ bool flush_folder(const std::string& folder, int& error) {
   ::close(handle);
   return synced || error == EINVAL || is_unsupported(error);
 }
+
+}  // namespace native
 
 std::string name_of_user(long long owner) {
   struct passwd* entry = ::getpwuid(static_cast<uid_t>(owner));

@@ -1,6 +1,7 @@
 // The platform seam for Windows: wide-character Win32 calls, UTF-8 inside
 // the tools, and the error numbers of Linux in every result.
 #include "platform.h"
+#include "platform_native.h"
 
 #include "interrupt.h"
 #include "win32_text.h"
@@ -184,6 +185,8 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error) {
   return true;
 }
 
+namespace native {
+
 File open_for_reading(const std::string& path, int& error) {
   std::string resolved;
   if (!resolve_path(path, resolved, error)) return File();
@@ -211,6 +214,10 @@ File open_for_reading(const std::string& path, int& error) {
   return file;
 }
 
+}  // namespace native
+
+namespace native {
+
 long read_some(File& file, char* buffer, size_t size, int& error) {
   DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   DWORD count = 0;
@@ -222,6 +229,10 @@ long read_some(File& file, char* buffer, size_t size, int& error) {
   }
   return static_cast<long>(count);
 }
+
+}  // namespace native
+
+namespace native {
 
 bool write_all(File& file, const char* data, size_t size, int& error) {
   while (size > 0) {
@@ -237,6 +248,10 @@ bool write_all(File& file, const char* data, size_t size, int& error) {
   return true;
 }
 
+}  // namespace native
+
+namespace native {
+
 bool sync_to_disk(File& file, int& error) {
   if (!FlushFileBuffers(as_windows(file.handle()))) {
     error = last_error();
@@ -244,6 +259,10 @@ bool sync_to_disk(File& file, int& error) {
   }
   return true;
 }
+
+}  // namespace native
+
+namespace native {
 
 bool close_file(File& file, int& error) {
   if (!file.is_open()) return true;
@@ -254,6 +273,10 @@ bool close_file(File& file, int& error) {
   return true;
 }
 
+}  // namespace native
+
+namespace native {
+
 File duplicate(const File& file, int& error) {
   HANDLE copy = INVALID_HANDLE_VALUE;
   if (!DuplicateHandle(GetCurrentProcess(), as_windows(file.handle()), GetCurrentProcess(), &copy, 0, FALSE,
@@ -263,6 +286,8 @@ File duplicate(const File& file, int& error) {
   }
   return File(as_handle(copy));
 }
+
+}  // namespace native
 
 std::string folder_of(const std::string& path) {
   size_t root = root_length(path);
@@ -372,6 +397,8 @@ bool may_write(const std::string&, const Entry& entry) { return !entry.read_only
 
 bool may_remove(const std::string&, const Entry&) { return true; }
 
+namespace native {
+
 Claim claim_name(const std::string& path, File& claim, bool& created, int& error) {
   // A temporary file left read-only by a run that was killed.
   DWORD found = attributes_of(path);
@@ -406,6 +433,10 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
   return Claim::claimed;
 }
 
+}  // namespace native
+
+namespace native {
+
 Lock try_lock(File& file, int& error) {
   OVERLAPPED where{};
   where.Offset = kLockOffsetLow;
@@ -419,6 +450,8 @@ Lock try_lock(File& file, int& error) {
   error = linux_error(code);
   return Lock::failed;
 }
+
+}  // namespace native
 
 bool remove_name(const std::string& path, int& error) {
   // A link to a folder is removed as a folder entry, never the folder it
@@ -459,10 +492,14 @@ bool empty_file(const File& file, int& error) {
 // The new file takes the access list its folder gives it, as every new file
 // on Windows does; the target's read-only attribute needs no copy, since a
 // read-only target is refused.
+namespace native {
+
 bool copy_attributes(const std::string&, const File&, bool& owner_kept, int&) {
   owner_kept = true;
   return true;
 }
+
+}  // namespace native
 
 bool give_new_file_permissions(const File&, int&) { return true; }
 
@@ -470,6 +507,8 @@ void release_before_replacing(File& target) {
   int ignored = 0;
   close_file(target, ignored);
 }
+
+namespace native {
 
 bool replace_name(const std::string& from, const std::string& to, int& error) {
   // Written through: the move is on the disk when the call returns, which
@@ -489,7 +528,13 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
   return false;
 }
 
+}  // namespace native
+
+namespace native {
+
 bool flush_folder(const std::string&, int&) { return true; }
+
+}  // namespace native
 
 std::string name_of_user(long long owner) { return std::to_string(owner); }
 

@@ -115,3 +115,22 @@ TEST_F(PlatformTest, NamesAreFoundIgnoringCaseAsAFreshListingWouldFindThem) {
   EXPECT_EQ(resolved(at("LEVELS/NEW.LEV")), at("Levels/NEW.LEV"));
 }
 #endif
+
+#ifndef _WIN32
+// A claim looks at the name itself, never through a link put there: a link
+// to a file that another process holds is a changed name to look at again,
+// not a held file to wait for.
+TEST_F(PlatformTest, AClaimNeverFollowsALinkAtTheName) {
+  fs::path held = root_ / "Levels" / "held.txt";
+  test_support::write_bytes(held, "another process's file");
+  int error = 0;
+  platform::File holder = platform::open_for_reading(held.string(), error);
+  ASSERT_EQ(platform::try_lock(holder, error), platform::Lock::locked);
+  fs::create_symlink(held, root_ / "Levels" / "X.$$$");
+  platform::File claim;
+  bool created = false;
+  EXPECT_EQ(platform::claim_name(at("Levels/X.$$$"), claim, created, error), platform::Claim::changed);
+  EXPECT_FALSE(claim.is_open());
+  EXPECT_EQ(test_support::read_bytes(held), "another process's file");
+}
+#endif

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_layer.h"
 #include "test_system.h"
 
 namespace {
@@ -264,6 +265,25 @@ TEST(TextReader, RefusesBytesAfterACtrlZWhenAskedTo) {
           EXPECT_EQ(bulk.written, piece_by_piece.written);
         }
       }
+    }
+  }
+}
+
+// A read that fails while a piece that ends at the limit in a CR waits for
+// the byte after it: that piece is not counted, in bulk as piece by piece.
+TEST(TextReader, CountsNoWaitingPieceWhenAReadFails) {
+  const std::string waiting = std::string(118, 'x') + "\r";
+  for (const std::string& before : {std::string(), std::string("a\r\n")}) {
+    for (bool bulk : {false, true}) {
+      SCOPED_TRACE(std::string(bulk ? "bulk" : "piece by piece") + (before.empty() ? "" : ", after a line"));
+      if (!platform::faults::plant("call=read,after=" + std::to_string(before.size() + waiting.size()) +
+                                   ",error=5")) {
+        GTEST_SKIP() << "built without the fault layer (LEVEL_TOOLS_FAULT_LAYER)";
+      }
+      Copied copied = copy(before + waiting + "\nmore\r\n", 119, "", 0, bulk);
+      platform::faults::plant("");
+      EXPECT_EQ(copied.end, CopyEnd::failed);
+      EXPECT_EQ(copied.pieces, before.empty() ? 0 : 1);
     }
   }
 }

@@ -125,6 +125,37 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
                            return std::string(sigabbrev_np(signal_info.param));
                          });
 
+// A temporary file left by a killed run, taken over by the next run, is
+// that run's own from then on: an interrupt removes it too.
+TEST_F(RewriteFixture, AnInterruptRemovesATakenOverLeftover) {
+  const std::string leftover(1000, 'L');
+  const int kWantedHits = 10;
+  const int kMaxRuns = 300;
+  int hits = 0;
+  int runs = 0;
+  for (int delay_us = 0; runs < kMaxRuns && hits < kWantedHits; delay_us = delay_us * 3 / 2 + 100, ++runs) {
+    if (delay_us > 2000000) delay_us = 0;
+    reset_level_file();
+    write_bytes(temp_path(), leftover);
+    StartedTool started = start_tool(prando_path(), {"2"}, directory());
+    // Taken over once it is emptied for the new text.
+    bool taken_over = false;
+    while (!taken_over && !test_support::process_has_ended(started.process)) {
+      std::error_code error;
+      taken_over = fs::file_size(temp_path(), error) != leftover.size() || error;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    ::kill(static_cast<pid_t>(started.process.id), SIGTERM);
+    RunResult result = finish_tool(started);
+    char state = level_state();
+    ASSERT_NE(state, 'x') << "run " << runs << ": the level file is neither the old nor the new text";
+    ASSERT_FALSE(fs::exists(temp_path())) << "run " << runs << ": the taken-over temporary file was left behind";
+    if (!result.exited && taken_over && state == 'o') ++hits;
+  }
+  std::cout << runs << " runs, " << hits << " stopped while the taken-over file was the run's\n";
+  EXPECT_GE(hits, 1) << "no signal landed while the run held the leftover; the test proved nothing";
+}
+
 // A hangup that the user protected the run from. Started with SIGHUP
 // ignored (as nohup starts a program), prando keeps ignoring it: a SIGHUP
 // during the rewrite changes nothing, and the run ends normally with the new

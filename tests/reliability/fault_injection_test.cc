@@ -2,14 +2,20 @@
 // files the user may not use, a temporary-file name that is taken, renames
 // the system refuses, flushes to the disk that fail, a folder that cannot be
 // listed, inputs that are not regular files, and standard output closed or
-// full. Each row is one fault: the run must end with the tool's message and
+// full; and, through the fault layer of the tools built for testing, any
+// call of the platform seam failing with a chosen error, on every system.
+// Each row is one fault: the run must end with the tool's message and
 // status, the target (LEVEL02.LEV for prando, LEVELS.INC for toskaren)
 // either exactly as it was or holding the complete new text, and no
-// temporary file left behind.
+// temporary file left behind. A row that cannot be set up here is skipped,
+// and says why.
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -46,6 +52,7 @@ enum class Tool { prando, toskaren };
 // What the target holds after the run.
 enum class Target { kept, replaced };
 
+#ifndef _WIN32
 // A tmpfs mounted on a folder for the length of a test, when the system
 // permits it.
 class SmallDisk {
@@ -69,6 +76,9 @@ class SmallDisk {
   bool mounted_ = false;
   std::string reason_ = "not running as root";
 };
+#else
+class SmallDisk {};
+#endif
 
 // One run under a fault: the folder it runs in, its arguments and options,
 // and what the fault leaves mounted until the run is checked.
@@ -146,11 +156,45 @@ struct Fault {
   // an empty text.
   std::function<std::string(Scene&)> make;
   int status;
-  std::string message_tail;  // the end of standard output; empty: not looked at
+  // The end of standard output, where "%N" stands for a line number; empty:
+  // not looked at.
+  std::string message_tail;
   Target target;
   Names left;  // the folder's names afterwards
 };
 
+// Prints a row by its tool and fault in the test's name and reports.
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << (fault.tool == Tool::prando ? "prando: " : "toskaren: ") << fault.what;
+}
+
+// A fault planted in the platform seam through LEVEL_TOOLS_FAULT (see
+// common/fault_layer.h), with the `args` the run takes; `after` may be
+// "size+N", N bytes more than the level file holds.
+std::function<std::string(Scene&)> planted(const std::string& setting,
+                                           std::vector<std::string> arguments = {"2"}) {
+  return [setting, arguments](Scene& scene) {
+#ifndef RELIABILITY_FAULT_LAYER
+    (void)scene;
+    return std::string("the tools are built without the fault layer (LEVEL_TOOLS_FAULT_LAYER)");
+#else
+    lay_out(scene);
+    scene.arguments = arguments;
+    std::string text = setting;
+    size_t size_at = text.find("size+");
+    if (size_at != std::string::npos) {
+      size_t end = text.find(',', size_at);
+      std::string extra = text.substr(size_at + 5, end - size_at - 5);
+      size_t size = read_bytes(scene.folder / (scene.tool == Tool::prando ? "LEVEL02.LEV" : "LEVELS.INC")).size();
+      text.replace(size_at, end - size_at, std::to_string(size + std::stoul(extra)));
+    }
+    scene.options.environment.push_back("LEVEL_TOOLS_FAULT=" + text);
+    return std::string();
+#endif
+  };
+}
+
+#ifndef _WIN32
 std::string tmpfs_nearly_full(Scene& scene) {
   scene.disk = std::make_unique<SmallDisk>(scene.folder, "512k");
   if (!scene.disk->mounted()) return "no tmpfs could be mounted: " + scene.disk->reason();
@@ -181,13 +225,6 @@ std::string level_file_not_readable(Scene& scene) {
   return "";
 }
 
-// A file kept read-only, as a version control system keeps files until they
-// are checked out: refused even by its owner, even as root.
-std::string target_read_only(Scene& scene) {
-  lay_out(scene);
-  fs::permissions(scene.target(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  return "";
-}
 
 // Another user's file that this user may not write, in a folder where the
 // user may make and rename files: the folder's rights do not let the run
@@ -200,11 +237,6 @@ std::string target_of_another_user(Scene& scene) {
   return "";
 }
 
-std::string temp_name_is_a_folder(Scene& scene) {
-  lay_out(scene);
-  fs::create_directory(scene.folder / (scene.tool == Tool::prando ? "LEVEL02.$$$" : "LEVELS.INC.$$$"));
-  return "";
-}
 
 // In a sticky folder only the owner of a file may replace it: the user can
 // create and write the temporary file, but the rename onto root's target is
@@ -244,6 +276,14 @@ std::function<std::string(Scene&)> flush_fails(const std::string& what, int erro
     preload_sync_shim(scene, "SYNC_SHIM_FAIL_" + what + "=" + std::to_string(error));
     return std::string();
   };
+}
+
+// A file system that keeps no permissions (a FAT stick) refuses every
+// change of them: no failure, the file keeps the mode of its mount.
+std::string permissions_refused(Scene& scene) {
+  lay_out(scene);
+  preload_sync_shim(scene, "SYNC_SHIM_FAIL_FCHMOD=" + std::to_string(EPERM));
+  return "";
 }
 
 // The level file exists only in lower case, and the folder cannot be
@@ -297,11 +337,6 @@ std::string standard_output_full(Scene& scene) {
   return "";
 }
 
-std::string with_a_missing_level(Scene& scene) {
-  lay_out(scene);
-  scene.arguments = {"2", "3"};
-  return "";
-}
 
 // The level is larger than the writer's blocks, so that a block is written,
 // and fails, before the run is done with it.
@@ -309,6 +344,37 @@ std::string file_size_limit_then_a_missing_level(Scene& scene) {
   file_size_limit(scene);
   write_bytes(scene.folder / "LEVEL02.LEV", large_level_file(1024 * 1024));
   scene.arguments = {"2", "3"};
+  return "";
+}
+#endif
+
+// A file kept read-only, as a version control system keeps files until they
+// are checked out: refused even by its owner, even as root.
+std::string target_read_only(Scene& scene) {
+  lay_out(scene);
+  fs::permissions(scene.target(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  return "";
+}
+
+std::string temp_name_is_a_folder(Scene& scene) {
+  lay_out(scene);
+  fs::create_directory(scene.folder / (scene.tool == Tool::prando ? "LEVEL02.$$$" : "LEVELS.INC.$$$"));
+  return "";
+}
+
+std::string with_a_missing_level(Scene& scene) {
+  lay_out(scene);
+  scene.arguments = {"2", "3"};
+  return "";
+}
+
+// toskaren's dry run and check find a folder where the main levels file
+// should be: they stop as a real run does, and take it for no missing file.
+std::string output_is_a_folder_in_a_check(Scene& scene) {
+  lay_out(scene);
+  fs::remove(scene.target());
+  fs::create_directory(scene.target());
+  scene.arguments = {"--check", "2"};
   return "";
 }
 
@@ -319,10 +385,79 @@ std::vector<Fault> faults() {
   const Tool p = Tool::prando;
   const Tool t = Tool::toskaren;
   const int k8 = kPrandoLevelFileStatus;
+  const int k2 = kToskarenOutputStatus;
+  const int k3 = kToskarenLevelFileStatus;
+  // The error numbers planted, printed as they are on every system.
+  const int kIo = 5;
+  const int kNoSpace = 28;
+  const int kAccess = 13;
+  const int kNotPermitted = 1;
+  std::vector<Fault> rows = {
+      // Cross-platform: the same rows on Linux and under wine.
+      {"target read-only", p, target_read_only, k8, Format("Error %d opening file LEVEL02.LEV for write!\n", kAccess),
+       Target::kept, kPrandoFolder},
+      {"temporary name is a folder", p, temp_name_is_a_folder, k8,
+       Format("Error %d opening file LEVEL02.$$$ for write!\n", 21), Target::kept,
+       {"LEV01-10.TXT", "LEVEL02.$$$", "LEVEL02.LEV"}},
+      {"a read fails partway through the level file", p,
+       planted("call=read,file=LEVEL02.LEV,after=50000,error=5"), k8,
+       "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kPrandoFolder},
+      {"a check's comparing read of the level file fails", p,
+       planted("call=read,file=LEVEL02.LEV,after=size+1000,error=5", {"--check", "2"}), k8,
+       "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kPrandoFolder},
+      {"a dry run's comparing read of the level file fails", p,
+       planted("call=read,file=LEVEL02.LEV,after=size+1000,error=5", {"-n", "2"}), k8,
+       "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kPrandoFolder},
+      {"a read fails partway through the export", p, planted("call=read,file=LEV01-10.TXT,after=10000,error=5"), 2 + 1,
+       "\nError reading file LEV01-10.TXT on line %N!\n", Target::kept, kPrandoFolder},
+      {"the export cannot be opened", p, planted("call=open,file=LEV01-10.TXT,error=13"), 2,
+       Format("Error %d opening file LEV01-10.TXT!\n", kAccess), Target::kept, kPrandoFolder},
+      {"the temporary file cannot be claimed", p, planted("call=claim,file=LEVEL02.$$$,error=13"), k8,
+       Format("Error %d opening file LEVEL02.$$$ for write!\n", kAccess), Target::kept, kPrandoFolder},
+      {"the level file cannot be locked", p, planted("call=lock,file=LEVEL02.LEV,error=5"), k8,
+       Format("Error %d opening file LEVEL02.LEV!\n", kIo), Target::kept, kPrandoFolder},
+      {"the attributes cannot be copied", p, planted("call=attributes,file=LEVEL02.LEV,error=1"), k8,
+       Format("Error %d writing file LEVEL02.$$$!\n", kNotPermitted), Target::kept, kPrandoFolder},
+      {"a write fails partway", p, planted("call=write,file=LEVEL02.$$$,after=20000,error=28"), k8,
+       Format("Error %d writing file LEVEL02.$$$!\n", kNoSpace), Target::kept, kPrandoFolder},
+      {"the temporary file's flush fails", p, planted("call=sync,file=LEVEL02.$$$,error=5"), k8,
+       Format("Error %d writing file LEVEL02.$$$!\n", kIo), Target::kept, kPrandoFolder},
+      {"the temporary file's close fails", p, planted("call=close,file=LEVEL02.$$$,error=5"), k8,
+       Format("Error %d writing file LEVEL02.$$$!\n", kIo), Target::kept, kPrandoFolder},
+      {"the rename fails", p, planted("call=rename,file=LEVEL02.$$$,error=1"), k8,
+       Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", kNotPermitted), Target::kept, kPrandoFolder},
+      {"the folder's flush fails", p, planted("call=flush,error=5"), k8,
+       Format("Error %d writing file LEVEL02.LEV!\n", kIo), Target::replaced, kPrandoFolder},
+
+      {"target read-only", t, target_read_only, k2, Format("Error %d opening file LEVELS.INC!\n", kAccess),
+       Target::kept, kToskarenFolder},
+      {"temporary name is a folder", t, temp_name_is_a_folder, k2, Format("Error %d opening file LEVELS.INC!\n", 21),
+       Target::kept, {"LEVEL02.LEV", "LEVELS.INC", "LEVELS.INC.$$$"}},
+      {"a level file missing", t, with_a_missing_level, k3, Format("\nError %d opening file LEVEL03.LEV!\n", 2),
+       Target::kept, kToskarenFolder},
+      {"a check finds a folder for the main levels file", t, output_is_a_folder_in_a_check, k2,
+       Format("Error %d opening file LEVELS.INC!\n", 21), Target::kept, kToskarenFolder},
+      {"a read fails partway through a level file", t, planted("call=read,file=LEVEL02.LEV,after=50000,error=5"), k3,
+       "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kToskarenFolder},
+      {"a check's comparing read of the main levels file fails", t,
+       planted("call=read,file=LEVELS.INC,after=size+0,error=5", {"--check", "2"}), k2,
+       Format("\nError %d reading file LEVELS.INC!\n", kIo), Target::kept, kToskarenFolder},
+      {"the temporary file cannot be claimed", t, planted("call=claim,file=LEVELS.INC.$$$,error=13"), k2,
+       Format("Error %d opening file LEVELS.INC!\n", kAccess), Target::kept, kToskarenFolder},
+      {"a write fails partway", t, planted("call=write,file=LEVELS.INC.$$$,after=20000,error=28"), k2,
+       Format("\nError %d writing file LEVELS.INC!\n", kNoSpace), Target::kept, kToskarenFolder},
+      {"the rename fails", t, planted("call=rename,file=LEVELS.INC.$$$,error=1"), k2,
+       Format("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", kNotPermitted), Target::kept,
+       kToskarenFolder},
+      {"the folder's flush fails", t, planted("call=flush,error=5"), k2,
+       Format("\nError %d writing file LEVELS.INC!\n", kIo), Target::replaced, kToskarenFolder},
+  };
+#ifndef _WIN32
+  // The kernel's own behaviour, and faults only POSIX systems have.
   auto fifo_level = [](Scene& scene) { return fifo_in_place_of(scene, "LEVEL02.LEV"); };
   auto fifo_export = [](Scene& scene) { return fifo_in_place_of(scene, "LEV01-10.TXT"); };
   auto fifo_drawing = [](Scene& scene) { return fifo_in_place_of(scene, "LEV01-10.DRW"); };
-  return {
+  const std::vector<Fault> posix_rows = {
       {"full disk", p, tmpfs_nearly_full, k8, Format("Error %d writing file LEVEL02.$$$!\n", ENOSPC), Target::kept,
        {"FILLER", "LEV01-10.TXT", "LEVEL02.LEV"}},
       {"file size limit", p, file_size_limit, k8, Format("Error %d writing file LEVEL02.$$$!\n", EFBIG), Target::kept,
@@ -331,13 +466,8 @@ std::vector<Fault> faults() {
        Format("Error %d opening file LEVEL02.$$$ for write!\n", EACCES), Target::kept, kPrandoFolder},
       {"level file not readable", p, level_file_not_readable, k8,
        Format("Error %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kPrandoFolder},
-      {"target read-only", p, target_read_only, k8, Format("Error %d opening file LEVEL02.LEV for write!\n", EACCES),
-       Target::kept, kPrandoFolder},
       {"target of another user", p, target_of_another_user, k8,
        Format("Error %d opening file LEVEL02.LEV for write!\n", EACCES), Target::kept, kPrandoFolder},
-      {"temporary name is a folder", p, temp_name_is_a_folder, k8,
-       Format("Error %d opening file LEVEL02.$$$ for write!\n", EISDIR), Target::kept,
-       {"LEV01-10.TXT", "LEVEL02.$$$", "LEVEL02.LEV"}},
       {"rename refused", p, rename_refused, k8,
        Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EPERM), Target::kept, kPrandoFolder},
       {"rename onto a mount point", p, rename_onto_mount_point, k8,
@@ -348,6 +478,7 @@ std::vector<Fault> faults() {
        Target::replaced, kPrandoFolder},
       {"folder flush not supported", p, flush_fails("FOLDER", EINVAL), 0, "\b\b\b, done.\n", Target::replaced,
        kPrandoFolder},
+      {"permissions refused", p, permissions_refused, 0, "\b\b\b, done.\n", Target::replaced, kPrandoFolder},
       {"folder not listable", p, folder_not_listable, k8, Format("Error %d opening file LEVEL02.LEV!\n", EACCES),
        Target::kept, {"LEV01-10.TXT", "level02.lev"}},
       {"level file is a FIFO", p, fifo_level, k8, Format("Error %d opening file LEVEL02.LEV!\n", EINVAL),
@@ -373,15 +504,8 @@ std::vector<Fault> faults() {
        Format("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
       {"level file not readable", t, level_file_not_readable, kToskarenLevelFileStatus,
        Format("\nError %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kToskarenFolder},
-      {"a level file missing", t, with_a_missing_level, kToskarenLevelFileStatus,
-       Format("\nError %d opening file LEVEL03.LEV!\n", ENOENT), Target::kept, kToskarenFolder},
-      {"target read-only", t, target_read_only, kToskarenOutputStatus,
-       Format("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
       {"target of another user", t, target_of_another_user, kToskarenOutputStatus,
        Format("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
-      {"temporary name is a folder", t, temp_name_is_a_folder, kToskarenOutputStatus,
-       Format("Error %d opening file LEVELS.INC!\n", EISDIR), Target::kept,
-       {"LEVEL02.LEV", "LEVELS.INC", "LEVELS.INC.$$$"}},
       {"rename refused", t, rename_refused, kToskarenOutputStatus,
        Format("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", EPERM), Target::kept, kToskarenFolder},
       {"file flush fails", t, flush_fails("FILE", EIO), kToskarenOutputStatus,
@@ -390,51 +514,74 @@ std::vector<Fault> faults() {
        Format("\nError %d writing file LEVELS.INC!\n", EIO), Target::replaced, kToskarenFolder},
       {"folder flush not supported", t, flush_fails("FOLDER", EINVAL), 0, "\ndone.\n", Target::replaced,
        kToskarenFolder},
+      {"permissions refused", t, permissions_refused, 0, "\ndone.\n", Target::replaced, kToskarenFolder},
       {"level file is a FIFO", t, fifo_level, kToskarenLevelFileStatus,
        Format("\nError %d opening file LEVEL02.LEV!\n", EINVAL), Target::kept, kToskarenFolder},
       {"standard output closed", t, standard_output_closed_with_a_long_row, 0, "", Target::replaced,
        kToskarenFolder},
       {"standard output full", t, standard_output_full, 0, "", Target::replaced, kToskarenFolder},
   };
+  rows.insert(rows.end(), posix_rows.begin(), posix_rows.end());
+#endif
+  return rows;
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST(Faults, EachEndsWithItsMessageAndStatusAndLosesNothing) {
-  for (const Fault& fault : faults()) {
-    std::string name = std::string(fault.tool == Tool::prando ? "prando: " : "toskaren: ") + fault.what;
-    SCOPED_TRACE(name);
-    ScratchDirectory scratch;
-    Scene scene(fault.tool, scratch.path() / "work");
-    fs::create_directory(scene.folder);
-    fs::permissions(scene.folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
-    std::string not_here = fault.make(scene);
-    if (!not_here.empty()) {
-      std::cout << name << ": not tried, " << not_here << "\n";
-      continue;
-    }
-    RunResult result = run_tool(tool_path(fault.tool), scene.arguments, scene.folder, scene.options);
-    if (scene.undo) scene.undo();
-    EXPECT_TRUE(result.exited) << describe(result);
-    if (!result.exited) continue;
-    EXPECT_EQ(result.status, fault.status) << describe(result);
-    EXPECT_TRUE(ends_with(result.output, fault.message_tail))
-        << "expected the output to end in \"" << fault.message_tail << "\", got:\n" << result.output;
-    if (fs::is_fifo(scene.target())) {
-      EXPECT_EQ(fault.target, Target::kept);  // a FIFO is never replaced
-    } else if (std::string text = read_bytes(scene.target()); fault.target == Target::kept) {
-      EXPECT_EQ(text, scene.old_target) << "the target was changed";
-    } else {
-      EXPECT_EQ(text, new_text(fault.tool, scene.arguments)) << "the target does not hold the complete new text";
-    }
-    fs::permissions(scene.folder, fs::perms::all, fs::perm_options::add);
-    EXPECT_EQ(list_names(scene.folder), fault.left);
-  }
+// Whether `output` ends in `tail`, "%N" in it standing for a number.
+bool ends_in_message(const std::string& output, const std::string& tail) {
+  size_t number = tail.find("%N");
+  if (number == std::string::npos) return ends_with(output, tail);
+  const std::string before = tail.substr(0, number);
+  const std::string after = tail.substr(number + 2);
+  if (!ends_with(output, after)) return false;
+  size_t digits_end = output.size() - after.size();
+  size_t digits_start = digits_end;
+  while (digits_start > 0 && std::isdigit(static_cast<unsigned char>(output[digits_start - 1]))) --digits_start;
+  return digits_start < digits_end && ends_with(output.substr(0, digits_start), before);
 }
 
+class FaultTest : public testing::TestWithParam<Fault> {};
+
+TEST_P(FaultTest, EndsWithItsMessageAndStatusAndLosesNothing) {
+  const Fault& fault = GetParam();
+  ScratchDirectory scratch;
+  Scene scene(fault.tool, scratch.path() / "work");
+  fs::create_directory(scene.folder);
+  fs::permissions(scene.folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  std::string not_here = fault.make(scene);
+  if (!not_here.empty()) GTEST_SKIP() << not_here;
+  RunResult result = run_tool(tool_path(fault.tool), scene.arguments, scene.folder, scene.options);
+  if (scene.undo) scene.undo();
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, fault.status) << describe(result);
+  EXPECT_TRUE(ends_in_message(result.output, fault.message_tail))
+      << "expected the output to end in \"" << fault.message_tail << "\", got:\n" << result.output;
+  if (fs::is_fifo(scene.target()) || fs::is_directory(scene.target())) {
+    EXPECT_EQ(fault.target, Target::kept);  // a FIFO or a folder is never replaced
+  } else if (std::string text = read_bytes(scene.target()); fault.target == Target::kept) {
+    EXPECT_TRUE(text == scene.old_target) << "the target was changed";
+  } else {
+    EXPECT_TRUE(text == new_text(fault.tool, scene.arguments)) << "the target does not hold the complete new text";
+  }
+  fs::permissions(scene.folder, fs::perms::all, fs::perm_options::add);
+  EXPECT_EQ(list_names(scene.folder), fault.left);
+}
+
+std::string fault_name(const testing::TestParamInfo<Fault>& info) {
+  std::string name = std::string(info.param.tool == Tool::prando ? "prando_" : "toskaren_") + info.param.what;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, testing::ValuesIn(faults()), fault_name);
+
+#ifndef _WIN32
 // The order that makes a replacement durable: the temporary file flushed,
 // then renamed over the target, then the folder flushed, for each tool.
 TEST(Flushes, FileThenRenameThenFolder) {
@@ -450,6 +597,31 @@ TEST(Flushes, FileThenRenameThenFolder) {
     std::string temp = tool == Tool::prando ? "LEVEL02.$$$" : "LEVELS.INC.$$$";
     EXPECT_EQ(read_bytes(log), "fsync file " + temp + "\nrename " + temp + " " + scene.target_name +
                                    "\nfsync folder work\n");
+  }
+}
+
+// The folder flushed is the target's own: a main levels file named in
+// another folder, a level file reached through a link into another folder.
+TEST(Flushes, TheFolderOfTheTarget) {
+  for (Tool tool : {Tool::prando, Tool::toskaren}) {
+    ScratchDirectory scratch;
+    Scene scene(tool, scratch.path() / "work");
+    fs::create_directories(scene.folder / "SUB");
+    lay_out(scene);
+    if (tool == Tool::prando) {
+      fs::rename(scene.target(), scene.folder / "SUB" / "LEVEL02.LEV");
+      fs::create_symlink("SUB/LEVEL02.LEV", scene.target());
+    } else {
+      fs::rename(scene.target(), scene.folder / "SUB" / "LEVELS.INC");
+      scene.arguments = {"SUB/LEVELS.INC", "2"};
+    }
+    fs::path log = scratch.path() / "sync.log";
+    preload_sync_shim(scene, "SYNC_SHIM_LOG=" + log.string());
+    RunResult result = run_tool(tool_path(tool), scene.arguments, scene.folder, scene.options);
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    std::string temp = tool == Tool::prando ? "LEVEL02.$$$" : "LEVELS.INC.$$$";
+    std::string target = tool == Tool::prando ? "LEVEL02.LEV" : "LEVELS.INC";
+    EXPECT_EQ(read_bytes(log), "fsync file " + temp + "\nrename " + temp + " " + target + "\nfsync folder SUB\n");
   }
 }
 
@@ -515,6 +687,8 @@ TEST(OutOfMemory, EndsWithStatus9AndLosesNothing) {
   }
 #endif
 }
+
+#endif
 
 }  // namespace
 }  // namespace reliability

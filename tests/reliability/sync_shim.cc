@@ -3,7 +3,9 @@
 // is appended to PATH as a line: "fsync file NAME", "fsync folder NAME" or
 // "rename FROM TO" (names without their folders). With
 // SYNC_SHIM_FAIL_FILE=N or SYNC_SHIM_FAIL_FOLDER=N the flush of a regular
-// file or of a folder fails with error number N instead of being done.
+// file or of a folder fails with error number N instead of being done; with
+// SYNC_SHIM_FAIL_FCHMOD=N every fchmod fails with N, as on a file system
+// that keeps no permissions.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,6 +69,17 @@ int flush(int handle, const char* call) {
 extern "C" int fsync(int handle) { return flush(handle, "fsync"); }
 
 extern "C" int fdatasync(int handle) { return flush(handle, "fdatasync"); }
+
+extern "C" int fchmod(int handle, mode_t mode) {
+  const char* value = std::getenv("SYNC_SHIM_FAIL_FCHMOD");
+  if (value != nullptr) {
+    errno = std::atoi(value);
+    return -1;
+  }
+  using Change = int (*)(int, mode_t);
+  Change real = reinterpret_cast<Change>(::dlsym(RTLD_NEXT, "fchmod"));
+  return real(handle, mode);
+}
 
 extern "C" int rename(const char* from, const char* to) {
   log_line("rename " + base_name(from) + " " + base_name(to));

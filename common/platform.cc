@@ -1,0 +1,85 @@
+// The calls of the platform seam that the fault layer can make fail: each
+// asks the layer, then does the system's own call (platform_native.h).
+#include "platform.h"
+
+#include "fault_layer.h"
+#include "platform_native.h"
+
+namespace platform {
+
+using faults::Call;
+
+File open_for_reading(const std::string& path, int& error) {
+  if (faults::fail(Call::open, path, error)) return File();
+  File file = native::open_for_reading(path, error);
+  faults::opened(file, path);
+  return file;
+}
+
+long read_some(File& file, char* buffer, size_t size, int& error) {
+  if (faults::fail_transfer(Call::read, file, size, error)) return -1;
+  long count = native::read_some(file, buffer, size, error);
+  if (count > 0) faults::transferred(Call::read, file, static_cast<size_t>(count));
+  return count;
+}
+
+bool write_all(File& file, const char* data, size_t size, int& error) {
+  size_t allowed = size;
+  if (faults::fail_transfer(Call::write, file, allowed, error)) return false;
+  if (!native::write_all(file, data, allowed, error)) return false;
+  faults::transferred(Call::write, file, allowed);
+  // The bytes after those the fault lets through meet it.
+  return allowed == size || write_all(file, data + allowed, size - allowed, error);
+}
+
+bool sync_to_disk(File& file, int& error) {
+  if (faults::fail(Call::sync, file, error)) return false;
+  return native::sync_to_disk(file, error);
+}
+
+bool close_file(File& file, int& error) {
+  if (!file.is_open()) return true;
+  bool planted = faults::fail(Call::close, file, error);
+  faults::closed(file);
+  if (planted) {
+    int ignored = 0;
+    native::close_file(file, ignored);
+    return false;
+  }
+  return native::close_file(file, error);
+}
+
+File duplicate(const File& file, int& error) {
+  File copy = native::duplicate(file, error);
+  faults::copied(file, copy);
+  return copy;
+}
+
+Claim claim_name(const std::string& path, File& claim, bool& created, int& error) {
+  if (faults::fail(Call::claim, path, error)) return Claim::failed;
+  Claim result = native::claim_name(path, claim, created, error);
+  if (result == Claim::claimed) faults::opened(claim, path);
+  return result;
+}
+
+Lock try_lock(File& file, int& error) {
+  if (faults::fail(Call::lock, file, error)) return Lock::failed;
+  return native::try_lock(file, error);
+}
+
+bool replace_name(const std::string& from, const std::string& to, int& error) {
+  if (faults::fail(Call::rename, from, error)) return false;
+  return native::replace_name(from, to, error);
+}
+
+bool flush_folder(const std::string& folder, int& error) {
+  if (faults::fail(Call::flush, folder, error)) return false;
+  return native::flush_folder(folder, error);
+}
+
+bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error) {
+  if (faults::fail(Call::attributes, target, error)) return false;
+  return native::copy_attributes(target, file, owner_kept, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The calls of the platform seam that a test may make fail: each system's
+// own implementation, wrapped by the functions of platform.h (platform.cc),
+// which ask the fault layer first.
+#pragma once
+
+#include <string>
+
+#include "platform.h"
+
+namespace platform::native {
+
+File open_for_reading(const std::string& path, int& error);
+long read_some(File& file, char* buffer, size_t size, int& error);
+bool write_all(File& file, const char* data, size_t size, int& error);
+bool sync_to_disk(File& file, int& error);
+bool close_file(File& file, int& error);
+File duplicate(const File& file, int& error);
+Claim claim_name(const std::string& path, File& claim, bool& created, int& error);
+Lock try_lock(File& file, int& error);
+bool replace_name(const std::string& from, const std::string& to, int& error);
+bool flush_folder(const std::string& folder, int& error);
+bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error);
+
+}  // namespace platform::native
