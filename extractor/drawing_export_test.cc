@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -214,7 +216,16 @@ TEST(DrawingExport, ReportsMalformedExportsWithTheLineAfterTheLastPieceRead) {
       {"Ctrl-Z before the palettes", kStart + level + kObjects + "\x1a" + kEnd, 3, 114 + 1 + 2},
       {"export ends inside the tiles", kStart + header("level05", 1, 64, 26) + ".DB\tH'00", 3, 6},
   };
-  for (const Case& c : cases) {
+  // An export that ends after a long comment line: a line of up to 118
+  // characters is one piece, of 119 to 237 two, of 238 three (the newline
+  // of a line of 119 or 238 is a piece of its own).
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (auto [length, pieces] : {std::pair{118, 1}, {119, 2}, {120, 2}, {237, 2}, {238, 3}, {239, 3}, {240, 3}}) {
+    all.push_back({"an export cut after a long comment line", "; cut short\n;" + std::string(length - 1, 'x') + "\n",
+                   3, 1 + pieces + 2});
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(std::to_string(c.text.size()) + " bytes");
     Result result = read_export(c.text);
     EXPECT_EQ(result.status, c.status) << c.what;
     if (c.status == 3) {

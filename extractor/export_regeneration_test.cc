@@ -65,6 +65,7 @@ class ExportRegenerationTest : public testing::Test {
     fs::create_directories(root_ / "later-bin");
     saved_directory_ = fs::current_path();
     fs::current_path(root_ / "work");
+    test_support::unset_environment_variable("FAKE_CONVERTER");
     const char* path = std::getenv("PATH");
     had_path_ = path != nullptr;
     if (had_path_) saved_path_ = path;
@@ -80,20 +81,16 @@ class ExportRegenerationTest : public testing::Test {
     } else {
       test_support::unset_environment_variable("PATH");
     }
+    test_support::unset_environment_variable("FAKE_CONVERTER");
     scratch_.reset();
   }
 
   static void write_file(const fs::path& path, const std::string& text) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    test_support::write_bytes(path, text);
   }
 
-  static std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string read_file(const fs::path& path) { return fs::exists(path) ? test_support::read_bytes(path) : ""; }
 
   static void set_stamp(const fs::path& path, long long seconds, long nanoseconds) {
     ASSERT_TRUE(test_support::set_modification_time(path, seconds, nanoseconds)) << path;
@@ -105,25 +102,21 @@ class ExportRegenerationTest : public testing::Test {
     set_stamp(path, stamp.seconds, stamp.nanoseconds);
   }
 
-  // A fake converter named `name` in `folder` ("bin" or "later-bin"): it
-  // logs its name and arguments to converter.log in the working directory,
-  // prints one line and writes the export PATH.TXT of its argument PATH as
-  // given. A shell script cannot see its own argument 0; that is checked
-  // elsewhere with a compiled program. On Windows the script is carried out
-  // by the compiled stand-in NAME.EXE beside it, and logs the first
-  // argument only.
+  // The fake converter as `name` in `folder` ("bin" or "later-bin"): it
+  // prints its arguments ("[FENTALOR]" and "[LEV01-10]", a line each), adds
+  // the name it was found by and its arguments to converter.log in the
+  // working directory, and copies the drawing PATH.DRW of its argument PATH
+  // to the export PATH.TXT.
   void install_converter(const std::string& folder, const std::string& name) {
-    fs::path script = root_ / folder / name;
-#ifdef SCRIPT_STAND_IN_PATH
-    write_file(script, "echo " + name + " >> converter.log\necho \"$#\" >> converter.log\n" +
-                           "echo \"$1\" >> converter.log\necho \"" + name + " converts $1\"\n" +
-                           "echo exported > \"$1.TXT\"\n");
-    fs::copy_file(SCRIPT_STAND_IN_PATH, script.string() + ".EXE");
+#ifdef _WIN32
+    fs::path program = root_ / folder / (name + ".exe");
 #else
-    write_file(script, "#!/bin/sh\nprintf '%s\\n' " + name + " \"$#\" \"$@\" >> converter.log\necho \"" + name +
-                           " converts $1\"\necho exported > \"$1.TXT\"\n");
-    fs::permissions(script, fs::perms::owner_all);
+    fs::path program = root_ / folder / name;
 #endif
+    fs::create_directories(program.parent_path());
+    fs::copy_file(FAKE_CONVERTER_PATH, program);
+    fs::permissions(program, fs::perms::owner_all);
+    test_support::set_environment_variable("FAKE_CONVERTER", "log converter.log");
   }
 
   // What update_export writes to standard output, the converter's own
@@ -206,7 +199,7 @@ TEST_F(ExportRegenerationTest, RegeneratesExactlyWhenTheDrawingIsNewerOrTheExpor
     make_file("LEV01-10.TXT", each.exported);
     std::string output = run_update("LEV01-10.TXT");
     if (each.regenerates) {
-      EXPECT_EQ(output, "Updating LEV01-10.TXT...\nFENTALOR converts LEV01-10\n\n");
+      EXPECT_EQ(output, "Updating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n\n");
       EXPECT_EQ(converter_log(), "FENTALOR\n1\nLEV01-10\n");
     } else {
       EXPECT_EQ(output, "");
@@ -272,7 +265,7 @@ TEST_F(ExportRegenerationTest, ComparesAndConvertsThePathCutAtTheFirstDotOfItsNa
     if (each.other != nullptr) make_file(each.other, at(kSomeTime + 4));
     std::string argument = each.argument;
     EXPECT_EQ(run_update(each.export_path),
-              "Updating " + std::string(each.export_path) + "...\nFENTALOR converts " + argument + "\n\n");
+              "Updating " + std::string(each.export_path) + "...\n[FENTALOR]\n[" + argument + "]\n\n");
     EXPECT_EQ(converter_log(), "FENTALOR\n1\n" + argument + "\n");
   }
 }
@@ -292,7 +285,7 @@ TEST_F(ExportRegenerationTest, ANameWithoutADotInADottedFolderHasNoDrawing) {
 TEST_F(ExportRegenerationTest, FindsTheConverterInLowerCaseWhenNoUpperCaseOneIsOnThePath) {
   install_converter("bin", "fentalor");
   make_file("LEV01-10.DRW", at(kSomeTime));
-  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\nfentalor converts LEV01-10\n\n");
+  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n\n");
   EXPECT_EQ(converter_log(), "fentalor\n1\nLEV01-10\n");
 }
 
@@ -307,7 +300,7 @@ TEST_F(ExportRegenerationTest, PrefersTheUpperCaseNameAnywhereOnThePath) {
 #else
   const std::string found = "FENTALOR";
 #endif
-  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\n" + found + " converts LEV01-10\n\n");
+  EXPECT_EQ(run_update("LEV01-10.TXT"), "Updating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n\n");
   EXPECT_EQ(converter_log(), found + "\n1\nLEV01-10\n");
 }
 

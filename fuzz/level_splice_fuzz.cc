@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == input, "a check leaves the level file as it was");
   bool rewritten = splice(run);
   fuzz::require((verdict == 8) == !rewritten, "a check fails exactly when the run fails");
-  fuzz::require(fuzz::read_file("LEVEL02.$$$").empty(), "no temporary file is left");
+  fuzz::require(!fuzz::file_exists("LEVEL02.$$$"), "no temporary file is left");
   std::string first = fuzz::read_file("LEVEL02.LEV");
   if (!rewritten) {
     fuzz::require(first == input, "a failed splice leaves the level file as it was");

@@ -11,7 +11,10 @@
 //   status  the expected exit status (no file means 0)
 //   out/    the expected working directory after the run, every file in it;
 //           no folder means the directory must be left as in/ made it
-//   bin/    optional programs put first on PATH for the run
+//   converter  optional: the converter FENTALOR is the fake of
+//           tools/fentalor, put first on PATH, doing what the file's first
+//           line asks (FAKE_CONVERTER; empty: it copies the drawing to the
+//           export)
 //   path    optional: PATH for the run, exactly this one line (an empty line
 //           empties it), so that no program of the machine is found
 //   stamps  optional modification times to set before the run, one file a
@@ -19,9 +22,6 @@
 //
 // With GOLDEN_UPDATE=1 in the environment the actual results are written into
 // the case folder instead, for review before they are committed.
-//
-// On Windows, where no shell runs the scripts of bin/, each script NAME gets
-// the compiled stand-in beside it as NAME.EXE, which carries the script out.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -126,8 +126,10 @@ std::string difference(const std::string& expected, const std::string& actual) {
   return out.str();
 }
 
-void set_stamps(const fs::path& folder, const fs::path& work) {
-  if (!fs::exists(folder / "stamps")) return;
+// Sets the times of the case's `stamps` file; false, with a failure said,
+// when one cannot be set, so that the case stops there.
+bool set_stamps(const fs::path& folder, const fs::path& work) {
+  if (!fs::exists(folder / "stamps")) return true;
   std::istringstream lines(read_bytes(folder / "stamps"));
   std::string name;
   std::string when;
@@ -135,8 +137,12 @@ void set_stamps(const fs::path& folder, const fs::path& work) {
     size_t dot = when.find('.');
     long long seconds = std::stoll(when.substr(0, dot));
     long nanoseconds = dot == std::string::npos ? 0 : std::stol(when.substr(dot + 1));
-    ASSERT_TRUE(test_support::set_modification_time(work / name, seconds, nanoseconds)) << "stamp of " << name;
+    if (!test_support::set_modification_time(work / name, seconds, nanoseconds)) {
+      ADD_FAILURE() << "the stamp of " << name << " cannot be set";
+      return false;
+    }
   }
+  return true;
 }
 
 struct RunResult {
@@ -146,10 +152,11 @@ struct RunResult {
 };
 
 // `path` replaces PATH when `replace_path` is set; otherwise a non-empty
-// `path` is put in front of it.
+// `path` is put in front of it. `environment` adds NAME=value entries.
 RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments, const fs::path& work,
-                   const std::string& path, bool replace_path) {
+                   const std::string& path, bool replace_path, const std::vector<std::string>& environment) {
   test_support::ProcessOptions options;
+  options.environment = environment;
   options.directory = work;
   options.standard_output = work.parent_path() / "stdout";
   options.standard_error = work.parent_path() / "stderr";
@@ -184,22 +191,22 @@ TEST_P(GoldenTest, MatchesExpectedOutputStatusAndFiles) {
   fs::create_directories(work);
   if (fs::exists(golden.folder / "in")) fs::copy(golden.folder / "in", work, fs::copy_options::recursive);
   std::string path_prefix;
-  if (fs::exists(golden.folder / "bin")) {
-    fs::copy(golden.folder / "bin", scratch / "bin", fs::copy_options::recursive);
-    std::vector<fs::path> scripts;
-    for (const auto& entry : fs::directory_iterator(scratch / "bin")) scripts.push_back(entry.path());
-    for (const fs::path& script : scripts) {
-      fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-#ifdef SCRIPT_STAND_IN_PATH
-      if (!script.has_extension()) {
-        fs::copy_file(SCRIPT_STAND_IN_PATH, script.string() + ".EXE");
-      }
+  std::vector<std::string> environment;
+  if (fs::exists(golden.folder / "converter")) {
+    fs::create_directories(scratch / "bin");
+#ifdef _WIN32
+    fs::path converter = scratch / "bin" / "FENTALOR.exe";
+#else
+    fs::path converter = scratch / "bin" / "FENTALOR";
 #endif
-    }
+    fs::copy_file(FAKE_CONVERTER_PATH, converter);
+    fs::permissions(converter, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
     path_prefix = (scratch / "bin").string();
+    std::string behaviour = read_bytes(golden.folder / "converter");
+    environment.push_back("FAKE_CONVERTER=" + behaviour.substr(0, behaviour.find('\n')));
   }
-  set_stamps(golden.folder, work);
+  ASSERT_TRUE(set_stamps(golden.folder, work));
   auto before = snapshot(work);
 
   bool replace_path = fs::exists(golden.folder / "path");
@@ -207,7 +214,7 @@ TEST_P(GoldenTest, MatchesExpectedOutputStatusAndFiles) {
     std::string line = read_bytes(golden.folder / "path");
     path_prefix = line.substr(0, line.find('\n'));
   }
-  RunResult result = run_tool(program, read_arguments(golden.folder), work, path_prefix, replace_path);
+  RunResult result = run_tool(program, read_arguments(golden.folder), work, path_prefix, replace_path, environment);
   auto after = snapshot(work);
 
   if (getenv("GOLDEN_UPDATE") != nullptr) {

@@ -3,19 +3,27 @@
 // a test sees exactly how prando started it, and then does what the
 // environment variable FAKE_CONVERTER asks:
 //
-//   (not set)   copies NAME.DRW, as the argument names it, to NAME.TXT: the
-//               drawing of a test holds the text of its export; status 1
-//               when there is no such drawing
+//   (not set)   copies NAME.DRW, as the argument names it (its file name
+//               found ignoring case), to NAME.TXT: the drawing of a test
+//               holds the text of its export; status 1 when there is no
+//               such drawing
 //   signals     prints "[ignored signals: N ...]", the signals it was
 //               started with ignored ("none" for none), then copies
 //               (POSIX systems only)
+//   log FILE    adds to FILE the file name it was started from (without
+//               its folder and, on Windows, its extension), its argument
+//               count and its arguments after argument 0, a line each, so
+//               that a test learns which of several converters ran; then
+//               copies
 //   exit N      ends with status N, writing nothing
 //   end-by N    ends at once, writing nothing, by signal N, or on Windows
 //               by TerminateProcess with exit code N
 //
 // Anything else ends it with status 127 and a message on standard error.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -33,8 +41,29 @@ namespace {
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// NAME.DRW, found in its folder whatever the case of its file name's
+// letters, as a converter finds drawings; NAME.DRW itself when none is.
+std::string drawing_of(const std::string& name) {
+    namespace fs = std::filesystem;
+    fs::path wanted = fs::path(name + ".DRW");
+    fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+    std::string file_name = wanted.filename().string();
+    std::error_code error;
+    if (fs::exists(wanted, error)) return wanted.string();
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string candidate = entry.path().filename().string();
+        bool same = candidate.size() == file_name.size();
+        for (size_t k = 0; same && k < candidate.size(); ++k) {
+            same = std::tolower(static_cast<unsigned char>(candidate[k])) ==
+                   std::tolower(static_cast<unsigned char>(file_name[k]));
+        }
+        if (same) return (folder / candidate).string();
+    }
+    return wanted.string();
+}
+
 int copy_drawing(const std::string& name) {
-    std::ifstream drawing(name + ".DRW", std::ios::binary);
+    std::ifstream drawing(drawing_of(name), std::ios::binary);
     if (!drawing) {
         std::cerr << "fake converter: no drawing " << name << ".DRW\n";
         return 1;
@@ -54,6 +83,30 @@ void end_by(int number) {
 #endif
     // A signal that does not end the process leaves it here.
     std::_Exit(126);
+}
+
+// The file name this program was started from, as the system found it.
+std::string own_name() {
+#ifdef _WIN32
+    wchar_t buffer[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    std::string path;
+    for (DWORD k = 0; k < length; ++k) path += static_cast<char>(buffer[k] < 128 ? buffer[k] : '?');
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos) path.erase(dot);
+#else
+    char buffer[4096];
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string path(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+#endif
+    size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+void log_run(const std::string& log, int argc, char** argv) {
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    out << own_name() << "\n" << argc - 1 << "\n";
+    for (int i = 1; i < argc; ++i) out << argv[i] << "\n";
 }
 
 #ifndef _WIN32
@@ -88,6 +141,10 @@ int main(int argc, char** argv) {
         return copy_drawing(name);
     }
 #endif
+    if (starts_with(behaviour, "log ")) {
+        log_run(behaviour.substr(4), argc, argv);
+        return copy_drawing(name);
+    }
     if (starts_with(behaviour, "exit ")) return std::atoi(behaviour.c_str() + 5);
     if (starts_with(behaviour, "end-by ")) end_by(std::atoi(behaviour.c_str() + 7));
     std::cerr << "fake converter: unknown behaviour " << behaviour << "\n";
