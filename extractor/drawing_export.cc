@@ -57,19 +57,20 @@ std::string up_to_nul(const std::string& name) { return name.substr(0, name.find
 
 class ExportReader {
  public:
-  explicit ExportReader(RunState& run) : run_(run) {}
+  ExportReader(const RunPlan& plan, RunState& run, ExportState& export_state)
+      : plan_(plan), run_(run), export_(export_state) {}
 
   ExportOutcome read() {
     // One mark for each entry of the list, kept from export to export.
-    run_.entry_found.resize(run_.level_list.size());
+    run_.entry_found.resize(plan_.level_list.size());
     int error = 0;
-    platform::File file = platform::open_for_reading(run_.export_path, error);
+    platform::File file = platform::open_for_reading(export_.export_path, error);
     if (!file.is_open()) {
-      Fatal(2, Format("Error %d opening file %s!\n", error, run_.export_path.c_str()),
-            {run_.export_path, 0, "cannot open: " + error_text(error)});
+      Fatal(2, Format("Error %d opening file %s!\n", error, export_.export_path.c_str()),
+            {export_.export_path, 0, "cannot open: " + error_text(error)});
     }
     reader_.emplace(std::move(file));
-    run_.output.progress(Format("Processing file %s...\n", run_.export_path.c_str()));
+    run_.output.progress(Format("Processing file %s...\n", export_.export_path.c_str()));
     run_.output.progress("\nReading background data...\n");
 
     reading_ = Format("before the line \"%s\"", std::string(kBackgroundsMarker).c_str());
@@ -78,7 +79,7 @@ class ExportReader {
 
     reading_ = Format("before the line \"%s\"", std::string(kObjectsMarker).c_str());
     read_backgrounds();
-    if (!run_.any_selected) {
+    if (!export_.any_selected) {
       run_.output.progress("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
       reader_->close();
       return ExportOutcome::nothing_requested;
@@ -104,7 +105,7 @@ class ExportReader {
         if (reader_->last_line() == 0) export_read_error(0, "the file is empty");
         export_read_error(reader_->last_line(), "the file ends " + reading_);
     }
-    ++run_.line_number;
+    ++export_.line_number;
   }
 
   // The next piece of tile, attribute or object data (`what`: "a tile data
@@ -123,7 +124,7 @@ class ExportReader {
   // The read error of the export, with what was wrong on which line of it
   // (0: no line) on standard error.
   [[noreturn]] void export_read_error(long line, const std::string& text) {
-    FatalReadError(3, run_.export_path, run_.line_number, {run_.export_path, line, text});
+    FatalReadError(3, export_.export_path, export_.line_number, {export_.export_path, line, text});
   }
 
   // The first characters of a piece as a message shows them: at most three,
@@ -145,10 +146,10 @@ class ExportReader {
   // Whether the level list asks for the background `name`; the entries
   // that name it are marked as found.
   bool is_requested(const std::string& name) {
-    if (!run_.selection_given) return true;
+    if (!plan_.selection_given) return true;
     bool requested = false;
-    for (size_t k = 0; k < run_.level_list.size(); ++k) {
-      if (!equal_ignoring_case(up_to_nul(name), run_.level_list[k])) continue;
+    for (size_t k = 0; k < plan_.level_list.size(); ++k) {
+      if (!equal_ignoring_case(up_to_nul(name), plan_.level_list[k])) continue;
       requested = true;
       run_.entry_found[k] = true;
     }
@@ -166,7 +167,7 @@ class ExportReader {
   // comment blocks) in bulk, up to the next one `is_stop` picks out. They
   // count as lines all the same.
   void skip_to(bool (*is_stop)(std::string_view)) {
-    reader_->skip_to_piece(is_stop, kLongestMarker, kPieceLimit, run_.line_number);
+    reader_->skip_to_piece(is_stop, kLongestMarker, kPieceLimit, export_.line_number);
   }
 
   void read_backgrounds() {
@@ -184,7 +185,7 @@ class ExportReader {
   void read_background_header() {
     std::string name = header_name(piece_);
     if (!is_requested(name)) return;
-    run_.any_selected = true;
+    export_.any_selected = true;
     uint16_t first = hex_field(piece_, 16);
     uint16_t width = hex_field(piece_, 21);
     int height = static_cast<uint8_t>(hex_field(piece_, 26));
@@ -198,7 +199,7 @@ class ExportReader {
       invalid_level_data("the background name \"" + shown_start(name) + "...\" is no file name: it holds a '/', "
                          "a '\\' or a NUL byte");
     }
-    BackgroundRecord& record = run_.tables.background_table.emplace_back();
+    BackgroundRecord& record = export_.tables.background_table.emplace_back();
     record.name = upper_case(name);
     record.header_line = reader_->piece_line();
     reading_ = "in the tile data of " + record.name;
@@ -210,8 +211,8 @@ class ExportReader {
   }
 
   [[noreturn]] void invalid_level_data(const std::string& text) {
-    Fatal(5, Format("Invalid level data (line %ld)!\n", run_.line_number),
-          {run_.export_path, reader_->piece_line(), text});
+    Fatal(5, Format("Invalid level data (line %ld)!\n", export_.line_number),
+          {export_.export_path, reader_->piece_line(), text});
   }
 
   // The drawing is 64 tiles wide; columns 2-61 and the 22 rows above the
@@ -274,7 +275,7 @@ class ExportReader {
     object.attribute = entry_value(piece_, 0);
     reading_ = Format("before the line \"%s\"", std::string(kPalettesMarker).c_str());
     run_.output.progress(Format("%-10s", object.name.c_str()));
-    run_.tables.object_table.push_back(std::move(object));
+    export_.tables.object_table.push_back(std::move(object));
   }
 
   // Data line `number` (1 to 3) of `object`, with "H'" for its `entries`
@@ -290,7 +291,9 @@ class ExportReader {
     }
   }
 
+  const RunPlan& plan_;
   RunState& run_;
+  ExportState& export_;
   std::optional<TextReader> reader_;
   std::string piece_;
   // What the reader is in the middle of, for the end of the file there:
@@ -300,4 +303,6 @@ class ExportReader {
 
 }  // namespace
 
-ExportOutcome read_drawing_export(RunState& run) { return ExportReader(run).read(); }
+ExportOutcome read_drawing_export(const RunPlan& plan, RunState& run, ExportState& export_state) {
+  return ExportReader(plan, run, export_state).read();
+}

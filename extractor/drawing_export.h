@@ -11,7 +11,9 @@ enum class ExportOutcome {
   nothing_requested,  // no background passed the selection
 };
 
-// Reads the export named by run.export_path into run.tables. Ends the run
-// when the export cannot be opened (status 2), read or used (3), or holds a
-// requested background with an invalid header (5).
-ExportOutcome read_drawing_export(RunState& run);
+// Reads the export named by export_state.export_path into its tables, the
+// backgrounds the plan asks for and every object, marking in
+// run.entry_found the entries of the level list that name a background.
+// Ends the run when the export cannot be opened (status 2), read or used
+// (3), or holds a requested background with an invalid header (5).
+ExportOutcome read_drawing_export(const RunPlan& plan, RunState& run, ExportState& export_state);

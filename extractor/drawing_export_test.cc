@@ -51,7 +51,8 @@ struct Result {
   ExportOutcome outcome = ExportOutcome::nothing_requested;
   int status = 0;
   std::string message;
-  RunState run;
+  ExportTables tables;
+  std::vector<bool> entry_found;
 };
 
 Result read_export(const std::string& text, std::vector<std::string> selection = {}) {
@@ -61,15 +62,21 @@ Result read_export(const std::string& text, std::vector<std::string> selection =
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
   Result result;
-  result.run.export_path = path;
-  result.run.selection_given = !selection.empty();
-  result.run.level_list = selection;
+  RunPlan plan;
+  plan.selection_given = !selection.empty();
+  plan.level_list = selection;
+  RunState run;
+  run.output = RunOutput("prando", RunMode::write, false, false);
+  ExportState export_state;
+  export_state.export_path = path;
   try {
-    result.outcome = read_drawing_export(result.run);
+    result.outcome = read_drawing_export(plan, run, export_state);
   } catch (const Failure& failure) {
     result.status = failure.status;
     result.message = failure.message;
   }
+  result.tables = export_state.tables;
+  result.entry_found = run.entry_found;
   std::remove(path.c_str());
   return result;
 }
@@ -84,8 +91,8 @@ TEST(DrawingExport, KeepsTheTileAndAttributeWindowsOfBothHeights) {
   for (int height : {30, 26}) {
     Result result = read_export(kStart + background("level05", height, tile_code) + kObjects + kEnd);
     ASSERT_EQ(result.status, 0) << result.message;
-    ASSERT_EQ(result.run.tables.background_table.size(), 1u);
-    const BackgroundRecord& record = result.run.tables.background_table[0];
+    ASSERT_EQ(result.tables.background_table.size(), 1u);
+    const BackgroundRecord& record = result.tables.background_table[0];
     EXPECT_EQ(record.name, "LEVEL05");
     for (int r = 0; r < kGridRows; ++r) {
       for (int c = 0; c < kGridColumns; ++c) {
@@ -123,7 +130,7 @@ TEST(DrawingExport, ReadsNoNumbersOutsideTheWindowsAndLinesOfAnyLength) {
   std::string text = kStart + header("level05", 1, 64, 30) + tiles + data_lines(attributes) + kObjects + kEnd;
   Result result = read_export(text);
   ASSERT_EQ(result.status, 0) << result.message;
-  const BackgroundRecord& record = result.run.tables.background_table[0];
+  const BackgroundRecord& record = result.tables.background_table[0];
   EXPECT_EQ(record.tile_grid[0], tile_code(6, 2));
   EXPECT_EQ(record.tile_grid[60 * 21 + 59], tile_code(27, 61));
 }
@@ -153,12 +160,14 @@ TEST(DrawingExport, SelectsBackgroundsIgnoringCaseAndKeepsFileOrder) {
   std::string text = kStart + background("level07", 26, tile_code) + "; a comment\n" +
                      background("level05", 30, tile_code) + "level09 is not a header here\n" +
                      background("level05", 26, tile_code) + kObjects + kEnd;
-  Result result = read_export(text, {"LEVEL05", "Level07"});
+  Result result = read_export(text, {"LEVEL05", "Level07", "level09"});
   ASSERT_EQ(result.status, 0) << result.message;
-  ASSERT_EQ(result.run.tables.background_table.size(), 3u);
-  EXPECT_EQ(result.run.tables.background_table[0].name, "LEVEL07");
-  EXPECT_EQ(result.run.tables.background_table[1].name, "LEVEL05");
-  EXPECT_EQ(result.run.tables.background_table[2].name, "LEVEL05");
+  ASSERT_EQ(result.tables.background_table.size(), 3u);
+  EXPECT_EQ(result.tables.background_table[0].name, "LEVEL07");
+  EXPECT_EQ(result.tables.background_table[1].name, "LEVEL05");
+  EXPECT_EQ(result.tables.background_table[2].name, "LEVEL05");
+  // The entries that named a background, for the warning of those none did.
+  EXPECT_EQ(result.entry_found, (std::vector<bool>{true, true, false}));
   // Without a selection the stray lower-case line is a header, and invalid.
   EXPECT_EQ(read_export(text).status, 5);
 }
@@ -170,7 +179,7 @@ TEST(DrawingExport, LoadsObjectsAndSkipsHeadersWithOtherNumbers) {
                      kEnd + "anything: after the palettes\n";
   Result result = read_export(text);
   ASSERT_EQ(result.status, 0) << result.message;
-  const auto& objects = result.run.tables.object_table;
+  const auto& objects = result.tables.object_table;
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[0].name, "BRICK");
   EXPECT_EQ(objects[0].tiles, (std::array<uint8_t, 4>{1, 2, 3, 4}));

@@ -150,9 +150,10 @@ namespace {
 
 // --unmatched: for each pattern of the background that matches no object,
 // a warning at its header in the export.
-void warn_of_unmatched_blocks(const RunState& run, const BackgroundRecord& background, const ObjectLookup& objects) {
+void warn_of_unmatched_blocks(const RunState& run, const std::string& export_path, const BackgroundRecord& background,
+                              const ObjectLookup& objects) {
   for (const UnmatchedBlocks& blocks : unmatched_blocks(background, objects)) {
-    run.output.warning({run.export_path, background.header_line,
+    run.output.warning({export_path, background.header_line,
                         Format("%s: %d block%s of tiles H'%02X H'%02X H'%02X H'%02X, palette %d, match%s no object and "
                                "%s EMPTY; the first is in row %d, column %d",
                                background.name.c_str(), blocks.count, blocks.count == 1 ? "" : "s", blocks.tiles[0],
@@ -164,12 +165,13 @@ void warn_of_unmatched_blocks(const RunState& run, const BackgroundRecord& backg
 
 }  // namespace
 
-void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) {
-  const BackgroundRecord& background = run.tables.background_table[slot];
+void update_level_file(const RunPlan& plan, RunState& run, const ExportState& export_state, size_t slot,
+                       const ObjectLookup& objects) {
+  const BackgroundRecord& background = export_state.tables.background_table[slot];
   const std::string& name = background.name;
   const std::string level_path = name + ".LEV";
   const std::string temp_path = name + ".$$$";
-  run.line_number = 1;
+  long line_number = 1;
   std::string block = background_block(background, objects);
   const bool writes = run.output.writes();
 
@@ -186,7 +188,7 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
   using Step = ReplacementProblem::Step;
   if (problem.step == Step::finding_target || problem.step == Step::link_refused ||
       problem.step == Step::opening_target) {
-    level_file_failure(problem, level_path, temp_path, run.line_number);
+    level_file_failure(problem, level_path, temp_path, line_number);
   }
   TextWriter* out = file.writer();
   bool exists = file.target_exists();
@@ -194,23 +196,23 @@ void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects) 
   if (exists) {
     int error = 0;
     platform::File existing = file.open_target(error);
-    if (!existing.is_open()) level_file_failure({Step::opening_target, error}, level_path, temp_path, run.line_number);
+    if (!existing.is_open()) level_file_failure({Step::opening_target, error}, level_path, temp_path, line_number);
     TextReader reader(std::move(existing), kLevelFileCtrlZ);
-    splice_level_file(reader, out, block, level_path, run.line_number);
+    splice_level_file(reader, out, block, level_path, line_number);
     reader.close();
     if (writes) run.output.progress("\b\b\b, writing...");
   }
-  if (problem) level_file_failure(problem, level_path, temp_path, run.line_number);
+  if (problem) level_file_failure(problem, level_path, temp_path, line_number);
   if (!exists) {
     out->write(template_head(name));
     out->write(block);
     out->write(template_tail());
   }
-  if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, run.line_number);
+  if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, line_number);
   if (writes) {
     run.output.progress("\b\b\b, done.\n");
   } else {
     file.report_verdict(run.output);
   }
-  if (run.report_unmatched) warn_of_unmatched_blocks(run, background, objects);
+  if (plan.report_unmatched) warn_of_unmatched_blocks(run, export_state.export_path, background, objects);
 }

@@ -24,10 +24,12 @@ std::string template_tail();
 void splice_level_file(TextReader& reader, TextWriter* out, std::string_view block, const std::string& level_path,
                        long& line_number);
 
-// Rewrites (or creates) the level file of background `slot` through its
+// Rewrites (or creates) the level file of background `slot` of the export,
+// counting the pieces it reads of it in a line counter of its own, through its
 // temporary file NAME.$$$, printing its progress line. A dry run or a check
 // writes nothing and opens no temporary file: it prints "NAME.LEV would be
 // created.", "NAME.LEV would change from line N." (N: the line of the new
 // text where it first differs) or "NAME.LEV is up to date.", after the
 // same reading and the same failures as a real run.
-void update_level_file(RunState& run, size_t slot, const ObjectLookup& objects);
+void update_level_file(const RunPlan& plan, RunState& run, const ExportState& export_state, size_t slot,
+                       const ObjectLookup& objects);

@@ -66,12 +66,12 @@ void warn_of_rejected(const CommandLine& line, const RunOutput& output) {
 
 // Warns, at the end of a run, of the backgrounds asked for by name or number
 // that no export read holds, once each.
-void warn_of_backgrounds_not_found(const RunState& run) {
+void warn_of_backgrounds_not_found(const RunPlan& plan, const RunState& run) {
   std::vector<std::string> missing;
-  for (size_t k = 0; k < run.level_list.size(); ++k) {
+  for (size_t k = 0; k < plan.level_list.size(); ++k) {
     if (run.entry_found[k]) continue;
-    if (std::find(missing.begin(), missing.end(), run.level_list[k]) == missing.end()) {
-      missing.push_back(run.level_list[k]);
+    if (std::find(missing.begin(), missing.end(), plan.level_list[k]) == missing.end()) {
+      missing.push_back(plan.level_list[k]);
     }
   }
   if (missing.empty()) return;
@@ -86,18 +86,29 @@ std::string decade_export_name(int decade) {
   return Format("LEV%02d-%02d.TXT", first, last);
 }
 
+// The plan of the command line: what to read and what to ask for.
+RunPlan plan_of(const CommandLine& line, const ToolArguments& command) {
+  RunPlan plan;
+  plan.export_named = line.file_named;
+  plan.export_path = line.file_path;
+  plan.selection_given = line.level_arguments_given;
+  plan.level_list = line.level_list;
+  plan.decade_flags = line.decade_flags;
+  plan.report_unmatched = command.unmatched;
+  return plan;
+}
+
 }  // namespace
 
-void process_export(RunState& run) {
-  run.tables = ExportTables();
-  run.line_number = 1;
-  run.any_selected = false;
+void process_export(const RunPlan& plan, RunState& run, const std::string& export_path) {
+  ExportState export_state;
+  export_state.export_path = export_path;
   run.export_processed = true;
-  update_export(run.export_path, run.output);
-  if (read_drawing_export(run) == ExportOutcome::nothing_requested) return;
-  ObjectLookup objects(run.tables.object_table);
-  for (size_t slot = 0; slot < run.tables.background_table.size(); ++slot) {
-    update_level_file(run, slot, objects);
+  update_export(export_path, run.output);
+  if (read_drawing_export(plan, run, export_state) == ExportOutcome::nothing_requested) return;
+  ObjectLookup objects(export_state.tables.object_table);
+  for (size_t slot = 0; slot < export_state.tables.background_table.size(); ++slot) {
+    update_level_file(plan, run, export_state, slot, objects);
   }
 }
 
@@ -106,26 +117,20 @@ int run_prando(const std::vector<std::string>& command_line) {
   const std::vector<std::string>& arguments = command.arguments;
   RunState run;
   run.output = RunOutput(kPrandoTexts.tool, command.mode, command.quiet);
-  run.report_unmatched = command.unmatched;
   run.output.progress(banner_of(kPrandoTexts));
   if (arguments.empty()) print_usage("no export, level or name given");
   CommandLine line = read_command_line(arguments, kPrandoRules);
   warn_of_rejected(line, run.output);
-  run.export_named = line.file_named;
-  run.export_path = line.file_path;
-  run.selection_given = line.level_arguments_given;
-  run.level_list = line.level_list;
-  run.entry_found.assign(run.level_list.size(), false);
-  run.decade_flags = line.decade_flags;
-  if (run.selection_given && run.level_list.empty()) print_usage("no argument asks for a level or a background");
+  const RunPlan plan = plan_of(line, command);
+  run.entry_found.assign(plan.level_list.size(), false);
+  if (plan.selection_given && plan.level_list.empty()) print_usage("no argument asks for a level or a background");
 
-  if (run.export_named) process_export(run);
+  if (plan.export_named) process_export(plan, run, plan.export_path);
   for (int decade = 0; decade < 10; ++decade) {
-    if (!run.decade_flags[static_cast<size_t>(decade)]) continue;
-    run.export_path = decade_export_name(decade);
+    if (!plan.decade_flags[static_cast<size_t>(decade)]) continue;
     if (run.export_processed) run.output.progress("\n\n");
-    process_export(run);
+    process_export(plan, run, decade_export_name(decade));
   }
-  if (run.selection_given) warn_of_backgrounds_not_found(run);
+  if (plan.selection_given) warn_of_backgrounds_not_found(plan, run);
   return run.output.completed_status();
 }

@@ -11,6 +11,6 @@
 // the exit status of a run that completes (see RunOutput::completed_status).
 int run_prando(const std::vector<std::string>& command_line);
 
-// Processes the export named by run.export_path: regeneration, reading, and
-// the level file of every loaded background.
-void process_export(RunState& run);
+// Processes the export `export_path`: regeneration, reading, and the level
+// file of every loaded background.
+void process_export(const RunPlan& plan, RunState& run, const std::string& export_path);

@@ -1,5 +1,7 @@
-// The state of one run of the level extraction tool, handed by reference to
-// each step that uses it.
+// The state of one run of the level extraction tool: the plan the command
+// line makes, which is only read from then on; what the run keeps from
+// export to export; and the state of the export being processed, made anew
+// for each.
 #pragma once
 
 #include <array>
@@ -9,25 +11,28 @@
 #include "export_tables.h"
 #include "run_output.h"
 
-struct RunState {
-  // The run mode, from the command line; everything the run prints but its
-  // failures goes through it.
-  RunOutput output;
-
-  // Filled from the command line.
-  std::string export_path;  // upper case, always holds a '.'
+// What the command line asks of the run.
+struct RunPlan {
   bool export_named = false;
-  bool selection_given = false;  // the level list filters the backgrounds
+  std::string export_path;        // the named export, upper case, always with a '.'
+  bool selection_given = false;   // the level list filters the backgrounds
   std::vector<std::string> level_list;
-  std::vector<bool> entry_found;  // entry k of level_list named a background of an export read
-  std::array<bool, 10> decade_flags{};
+  std::array<bool, 10> decade_flags{};  // flag d: a level (n - 1) / 10 == d was asked for
   bool report_unmatched = false;  // warn of the blocks that match no object
+};
 
-  // Set by the first export processed and never cleared.
-  bool export_processed = false;
+// What the run keeps from export to export.
+struct RunState {
+  // The run mode; everything the run prints but its failures goes through it.
+  RunOutput output;
+  std::vector<bool> entry_found;  // entry k of the level list named a background of an export read
+  bool export_processed = false;  // set by the first export processed, never cleared
+};
 
-  // Per export; line_number also counts the pieces of each level file.
-  long line_number = 1;
+// The export being processed.
+struct ExportState {
+  std::string export_path;  // upper case, always holds a '.'
+  long line_number = 1;     // the pieces read from the export, plus one
   bool any_selected = false;
   ExportTables tables;
 };

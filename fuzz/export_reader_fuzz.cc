@@ -18,23 +18,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("LEV01-10.TXT", data, size);
-  RunState run;
-  run.export_path = "LEV01-10.TXT";
+  RunPlan plan;
 #ifdef EXPORT_SELECTION
-  run.selection_given = true;
-  run.level_list = {"level01", "LEVEL03", "back1", ""};
+  plan.selection_given = true;
+  plan.level_list = {"level01", "LEVEL03", "back1", ""};
 #endif
+  RunState run;
+  run.output = RunOutput("prando", RunMode::write, false, false);
+  ExportState export_state;
+  export_state.export_path = "LEV01-10.TXT";
   try {
-    ExportOutcome outcome = read_drawing_export(run);
-    fuzz::require(outcome == ExportOutcome::nothing_requested || !run.tables.background_table.empty(),
+    ExportOutcome outcome = read_drawing_export(plan, run, export_state);
+    const ExportTables& tables = export_state.tables;
+    fuzz::require(outcome == ExportOutcome::nothing_requested || !tables.background_table.empty(),
                   "a loaded export has a background");
-    ObjectLookup objects(run.tables.object_table);
-    for (const BackgroundRecord& background : run.tables.background_table) {
+    ObjectLookup objects(tables.object_table);
+    for (const BackgroundRecord& background : tables.background_table) {
       fuzz::require(!background.name.empty(), "a background has a name");
       fuzz::require(background.name.size() <= 8, "background names hold at most 8 characters");
       background_block(background, objects);
     }
-    for (const ObjectRecord& object : run.tables.object_table) {
+    for (const ObjectRecord& object : tables.object_table) {
       fuzz::require(object.name.size() <= 8, "object names hold at most 8 characters");
     }
   } catch (const Failure& failure) {

@@ -18,8 +18,9 @@ namespace {
 
 // A background with a few objects placed and a palette pattern, so that the
 // block holds names as well as EMPTY.
-RunState fixed_run() {
-  RunState run;
+ExportState fixed_export() {
+  ExportState run;
+  run.export_path = "LEV01-10.TXT";
   BackgroundRecord background;
   background.name = "LEVEL02";
   for (size_t i = 0; i < background.tile_grid.size(); ++i) background.tile_grid[i] = static_cast<uint8_t>(i % 7);
@@ -34,11 +35,15 @@ RunState fixed_run() {
   return run;
 }
 
+const RunPlan kPlan;
+
 // True when the splice succeeded.
-bool splice(RunState& run) {
-  ObjectLookup objects(run.tables.object_table);
+bool splice(const ExportState& export_state) {
+  RunState run;
+  run.output = RunOutput("prando", RunMode::write, false, false);
+  ObjectLookup objects(export_state.tables.object_table);
   try {
-    update_level_file(run, 0, objects);
+    update_level_file(kPlan, run, export_state, 0, objects);
     return true;
   } catch (const Failure& failure) {
     fuzz::require(failure.status == 8, "a level file failure ends with status 8");
@@ -48,12 +53,12 @@ bool splice(RunState& run) {
 
 // A check of the level file: 1 when it is out of date, 0 when it is up to
 // date, the failure's status when it fails.
-int check(const RunState& fixed) {
-  RunState run = fixed;
+int check(const ExportState& export_state) {
+  RunState run;
   run.output = RunOutput("prando", RunMode::check, false, false);
-  ObjectLookup objects(run.tables.object_table);
+  ObjectLookup objects(export_state.tables.object_table);
   try {
-    update_level_file(run, 0, objects);
+    update_level_file(kPlan, run, export_state, 0, objects);
   } catch (const Failure& failure) {
     return failure.status;
   }
@@ -70,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   fuzz::write_file("LEVEL02.LEV", data, size);
-  RunState run = fixed_run();
+  const ExportState run = fixed_export();
   int verdict = check(run);
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == input, "a check leaves the level file as it was");
   bool rewritten = splice(run);
