@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs examples/Makefile on a scratch copy of examples/, with the built tools
 # and the stand-in converter on PATH: what the first make builds, that a
-# second does nothing, what a newer drawing remakes, and what each failing
-# step leaves for the next make.
+# second does nothing, what a drawing changed where no level sees it remakes
+# (its export and stamp only) and what one changed in a level remakes, and
+# what each failing step leaves for the next make.
 #   examples_makefile_test.sh EXAMPLES_DIR TOOL_DIR...
 set -euo pipefail
 examples=$1
@@ -24,9 +25,12 @@ old='2024-01-01 00:00'
 older_than_now='2024-01-01 12:00'
 age_all() { touch -d "$old" ./*; }
 remade() { find . -maxdepth 1 -type f -newermt '2024-01-02' -printf '%f\n' | sort | tr '\n' ' '; }
-stamps() { find . -maxdepth 1 -printf '%f %T@\n' | sort; }
+stamps() { find . -maxdepth 1 -type f -printf '%f %i %T@\n' | sort; }
 run_make() { make "$@" >"$scratch/make.out" 2>&1; }
 outputs='LEV01-10.TXT LEV11-20.TXT LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC'
+made='LEV01-10.TXT LEV01-10.stamp LEV11-20.TXT LEV11-20.stamp LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV
+LEVEL12.LEV LEVELS.INC LEVELS.stamp'
+made=$(echo $made)
 same_as_by_hand() {
   for file in $outputs; do
     cmp -s "$file" "$scratch/by-hand/$file" || fail "$1: $file differs from the tools run by hand"
@@ -57,7 +61,7 @@ if ! run_make -j 4; then
   fail "the first make failed:"
   cat "$scratch/make.out"
 fi
-[ "$(remade)" = "$outputs " ] || fail "the first make remade '$(remade)', not '$outputs '"
+[ "$(remade)" = "$made " ] || fail "the first make remade '$(remade)', not '$made '"
 grep -q 'Updating' "$scratch/make.out" && fail "prando ran the converter itself: the export was not made first"
 same_as_by_hand "the first make"
 
@@ -68,14 +72,48 @@ grep -q "Nothing to be done for 'all'" "$scratch/make.out" ||
   fail "the second make did something: $(cat "$scratch/make.out")"
 [ "$(stamps)" = "$before" ] || fail "the second make changed stamps"
 
-# One drawing newer than its export: that export, its level files and the
-# main levels file only.
+# A drawing changed where no level sees it (touched, or its rows above the
+# playfield of level12 redrawn): its export and its stamp are made again, and
+# no level file or main levels file changes, not even its time.
+cp LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn"
+for change in touched above-the-playfield; do
+  age_all
+  case $change in
+    above-the-playfield) sed -i '/^background level12/,/^fill 01$/s/^fill 01$/fill 00/' LEV11-20.DRW ;;
+  esac
+  touch -d "$older_than_now" LEV11-20.DRW
+  cmp -s LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn" || [ $change != touched ] || fail "$change: the drawing changed"
+  before=$(stamps | grep -v -e 'LEV11-20\.TXT' -e 'LEV11-20\.stamp' -e 'LEV11-20\.DRW')
+  run_make || fail "$change: the make failed: $(cat "$scratch/make.out")"
+  [ "$(remade)" = "LEV11-20.TXT LEV11-20.stamp " ] || fail "$change: the make remade '$(remade)'"
+  [ "$(stamps | grep -v -e 'LEV11-20\.TXT' -e 'LEV11-20\.stamp' -e 'LEV11-20\.DRW')" = "$before" ] ||
+    fail "$change: a file besides the export and its stamp changed its time or was replaced"
+  run_make || fail "$change: the make after it failed"
+  grep -q "Nothing to be done for 'all'" "$scratch/make.out" || fail "$change: the make after it did something"
+done
+cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW
+run_make || fail "the make after drawing level12 back failed"
+same_as_by_hand "the make after drawing level12 back"
+
+# The gem of level12 drawn as bricks: that level file and the main levels
+# file change, and the other level file of the drawing keeps its time.
 age_all
+sed -i '/^background level12/,$ { s/30 31/10 11/; s/32 33/12 13/ }' LEV11-20.DRW
 touch -d "$older_than_now" LEV11-20.DRW
-run_make || fail "the make after touching LEV11-20.DRW failed"
-[ "$(remade)" = "LEV11-20.TXT LEVEL11.LEV LEVEL12.LEV LEVELS.INC " ] ||
-  fail "touching LEV11-20.DRW remade '$(remade)'"
-same_as_by_hand "the make after touching LEV11-20.DRW"
+run_make || fail "the make after redrawing level12 failed"
+[ "$(remade)" = "LEV11-20.TXT LEV11-20.stamp LEVEL12.LEV LEVELS.INC LEVELS.stamp " ] ||
+  fail "redrawing level12 remade '$(remade)'"
+cmp -s LEVEL12.LEV "$scratch/by-hand/LEVEL12.LEV" && fail "redrawing level12 left its level file as it was"
+cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW
+run_make || fail "the make after drawing the gem back failed"
+same_as_by_hand "the make after drawing the gem back"
+
+# A file that is missing is made by its step, however new the step's stamp.
+for file in LEVEL03.LEV LEVELS.INC; do
+  rm "$file"
+  run_make || fail "the make after removing $file failed: $(cat "$scratch/make.out")"
+  same_as_by_hand "the make after removing $file"
+done
 
 # Failing steps. Each case breaks one step, runs make (which must fail), then
 # asks make whether the broken step's target is still to be made, undoes the
@@ -110,8 +148,8 @@ undo_break() {
 cases='
 bad-drawing              LEV11-20.TXT
 cut-export               LEV11-20.TXT
-level-file-unwritable    LEVEL03.LEV
-bad-level-file           LEVELS.INC
+level-file-unwritable    LEV01-10.stamp
+bad-level-file           LEVELS.stamp
 '
 while read -r name target; do
   [ -n "$name" ] || continue
