@@ -2,8 +2,9 @@
 # Runs examples/Makefile on a scratch copy of examples/, with the built tools
 # and the stand-in converter on PATH: what the first make builds, that a
 # second does nothing, what a drawing changed where no level sees it remakes
-# (its export and stamp only) and what one changed in a level remakes, and
-# what each failing step leaves for the next make.
+# (its export and stamp only) and what one changed in a level remakes, what
+# `make check` says and `make clean` removes, and what each failing step
+# leaves for the next make.
 #   examples_makefile_test.sh EXAMPLES_DIR TOOL_DIR...
 set -euo pipefail
 examples=$1
@@ -114,6 +115,57 @@ for file in LEVEL03.LEV LEVELS.INC; do
   run_make || fail "the make after removing $file failed: $(cat "$scratch/make.out")"
   same_as_by_hand "the make after removing $file"
 done
+
+# make check: makes nothing, and fails with the worst status of the tools'
+# checks: 0 when all is up to date; 1 when the main levels file is out of
+# date (a level file's body edited by hand), which only toskaren's check
+# sees; 4 when a level file is out of date for prando and another is no
+# level file at all, so that every check is run, not only the first.
+break_for_check() {
+  case $1 in
+    body-edited) sed -i 's/^;-----CREATURE LIST\./;-----CREATURE LIST, edited./' LEVEL11.LEV ;;
+    block-edited-and-not-a-level) sed -i '/START OF BACKGROUND DATA/{n;s/^/;an edit\r\n/}' LEVEL01.LEV
+      sed -i '1s/START/BEGIN/' LEVEL12.LEV ;;
+  esac
+}
+# case                          status  a line of its output
+check_cases='
+up-to-date                      0       -
+body-edited                     1       LEVELS.INC would change from line
+block-edited-and-not-a-level    4       LEVEL01.LEV would change from line
+'
+while read -r name status line; do
+  [ -n "$name" ] || continue
+  run_make || fail "check, $name: the make before the check failed"
+  cp LEVEL01.LEV LEVEL11.LEV LEVEL12.LEV "$scratch"
+  break_for_check "$name"
+  before=$(stamps)
+  if run_make check; then got=0; else got=$(sed -n 's/^make: \*\*\* \[.*check\] Error \([0-9]*\)$/\1/p' "$scratch/make.out"); fi
+  [ "$got" = "$status" ] || fail "check, $name: the check ended with '$got', not $status: $(cat "$scratch/make.out")"
+  if [ "$line" = - ]; then
+    [ ! -s "$scratch/make.out" ] || fail "check, $name: the check said: $(cat "$scratch/make.out")"
+  else
+    grep -q "$line" "$scratch/make.out" || fail "check, $name: no '$line' in: $(cat "$scratch/make.out")"
+  fi
+  [ "$(stamps)" = "$before" ] || fail "check, $name: the check changed files"
+  cp "$scratch/LEVEL01.LEV" "$scratch/LEVEL11.LEV" "$scratch/LEVEL12.LEV" .
+done <<<"$check_cases"
+
+# make clean: removes what make made and can make again, and nothing else:
+# not the level files, and not an export whose drawing is not here.
+run_make || fail "the make before cleaning failed"
+run_make clean || fail "make clean failed"
+[ "$(ls | tr '\n' ' ')" = "LEV01-10.DRW LEV11-20.DRW LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV Makefile " ] ||
+  fail "make clean left $(ls | tr '\n' ' ')"
+run_make || fail "the make after cleaning failed: $(cat "$scratch/make.out")"
+same_as_by_hand "the make after cleaning"
+mv LEV01-10.DRW "$scratch"
+run_make clean || fail "make clean without LEV01-10.DRW failed"
+[ -f LEV01-10.TXT ] || fail "make clean removed an export that has no drawing"
+[ -f LEV11-20.TXT ] && fail "make clean kept the export of LEV11-20.DRW"
+mv "$scratch/LEV01-10.DRW" .
+run_make || fail "the make after cleaning without LEV01-10.DRW failed"
+same_as_by_hand "the make after cleaning without LEV01-10.DRW"
 
 # Failing steps. Each case breaks one step, runs make (which must fail), then
 # asks make whether the broken step's target is still to be made, undoes the
