@@ -280,7 +280,7 @@ void FileReplacement::open_comparison() {
   int error = 0;
   platform::File file = platform::open_for_reading(target_.path, error);
   if (!file.is_open() || !(platform::identity_of(file) == found_)) return;
-  comparison_.emplace(std::move(file));
+  comparison_.emplace(std::move(file), FileComparison::Lines::not_counted);
 }
 
 // Writes out the last block, which the comparison gets with it, and ends
