@@ -76,25 +76,29 @@ grep -q "Nothing to be done for 'all'" "$scratch/make.out" ||
 # A drawing changed where no level sees it (touched, or its rows above the
 # playfield of level12 redrawn): its export and its stamp are made again, and
 # no level file or main levels file changes, not even its time.
+# The files besides the drawing, its export and its stamp: name, inode, time.
+others() { stamps | grep -v -e '^LEV11-20\.'; }
 cp LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn"
 for change in touched above-the-playfield; do
   age_all
-  case $change in
-    above-the-playfield) sed -i '/^background level12/,/^fill 01$/s/^fill 01$/fill 00/' LEV11-20.DRW ;;
-  esac
+  if [ $change = above-the-playfield ]; then
+    sed -i '/^background level12/,/^fill 01$/s/^fill 01$/fill 00/' LEV11-20.DRW
+    cmp -s LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn" && fail "$change: the drawing is as it was"
+  fi
   touch -d "$older_than_now" LEV11-20.DRW
-  cmp -s LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn" || [ $change != touched ] || fail "$change: the drawing changed"
-  before=$(stamps | grep -v -e 'LEV11-20\.TXT' -e 'LEV11-20\.stamp' -e 'LEV11-20\.DRW')
+  before=$(others)
   run_make || fail "$change: the make failed: $(cat "$scratch/make.out")"
   [ "$(remade)" = "LEV11-20.TXT LEV11-20.stamp " ] || fail "$change: the make remade '$(remade)'"
-  [ "$(stamps | grep -v -e 'LEV11-20\.TXT' -e 'LEV11-20\.stamp' -e 'LEV11-20\.DRW')" = "$before" ] ||
-    fail "$change: a file besides the export and its stamp changed its time or was replaced"
+  [ "$(others)" = "$before" ] || fail "$change: a file besides the export and its stamp changed its time or was replaced"
+  if [ $change = above-the-playfield ]; then
+    cmp -s LEV11-20.TXT "$scratch/by-hand/LEV11-20.TXT" && fail "$change: the export is as it was"
+  fi
   run_make || fail "$change: the make after it failed"
   grep -q "Nothing to be done for 'all'" "$scratch/make.out" || fail "$change: the make after it did something"
 done
 cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW
-run_make || fail "the make after drawing level12 back failed"
-same_as_by_hand "the make after drawing level12 back"
+run_make || fail "the make after drawing LEV11-20.DRW back failed"
+same_as_by_hand "the make after drawing LEV11-20.DRW back"
 
 # The gem of level12 drawn as bricks: that level file and the main levels
 # file change, and the other level file of the drawing keeps its time.
