@@ -1,8 +1,22 @@
 #include "file_comparison.h"
 
 #include <algorithm>
+#include <cstring>
 
-FileComparison::FileComparison(platform::File existing) : existing_(std::move(existing)) {}
+namespace {
+
+// How many of the first `count` bytes of `a` and `b` are the same. Equal
+// blocks, the common case, are told by memcmp, which runs far faster than a
+// loop that stops at the first difference.
+size_t common_length(const char* a, const char* b, size_t count) {
+  if (std::memcmp(a, b, count) == 0) return count;
+  return static_cast<size_t>(std::mismatch(a, a + count, b).first - a);
+}
+
+}  // namespace
+
+FileComparison::FileComparison(platform::File existing, Lines lines)
+    : existing_(std::move(existing)), counts_lines_(lines == Lines::counted) {}
 
 size_t FileComparison::read_existing(size_t count) {
   if (buffer_.size() < count) buffer_.resize(count);
@@ -20,9 +34,10 @@ void FileComparison::compare(std::string_view bytes) {
   if (differs_ || error_ != 0 || bytes.empty()) return;
   size_t available = read_existing(bytes.size());
   if (error_ != 0) return;
-  auto mismatch = std::mismatch(bytes.begin(), bytes.begin() + static_cast<long>(available), buffer_.begin());
-  size_t same = static_cast<size_t>(mismatch.first - bytes.begin());
-  line_ += static_cast<long>(std::count(bytes.begin(), bytes.begin() + static_cast<long>(same), '\n'));
+  size_t same = common_length(bytes.data(), buffer_.data(), available);
+  if (counts_lines_) {
+    line_ += static_cast<long>(std::count(bytes.begin(), bytes.begin() + static_cast<long>(same), '\n'));
+  }
   if (same < bytes.size()) differs_ = true;
 }
 

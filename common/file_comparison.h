@@ -13,9 +13,14 @@
 
 class FileComparison {
  public:
+  // Whether the lines of the new text are counted, for difference_line():
+  // a dry run tells the line, a real run needs only to know whether the
+  // text differs and is spared counting them.
+  enum class Lines { counted, not_counted };
+
   // Compares with `existing`; a File that is not open stands for no file,
   // which differs from any text at its first byte.
-  explicit FileComparison(platform::File existing);
+  explicit FileComparison(platform::File existing, Lines lines = Lines::counted);
   FileComparison(const FileComparison&) = delete;
   FileComparison& operator=(const FileComparison&) = delete;
 
@@ -31,7 +36,7 @@ class FileComparison {
 
   // The line of the new text, counted from 1, on which the first differing
   // byte stands (a byte after the end of the new text: the line it would
-  // continue). Meaningful once differs() is true.
+  // continue). Meaningful once differs() is true, with the lines counted.
   long difference_line() const { return line_; }
 
   // The system's error number when the file could not be read; 0 if none.
@@ -42,6 +47,7 @@ class FileComparison {
   size_t read_existing(size_t count);
 
   platform::File existing_;
+  bool counts_lines_;
   std::vector<char> buffer_;
   long line_ = 1;
   bool differs_ = false;

@@ -25,10 +25,11 @@ struct Verdict {
 
 // Writes `text` through a comparing TextWriter against a file holding
 // `existing`, in pieces of `piece` characters.
-Verdict compare(const std::string& existing, const std::string& text, size_t piece = 7) {
+Verdict compare(const std::string& existing, const std::string& text,
+                FileComparison::Lines lines = FileComparison::Lines::counted, size_t piece = 7) {
   std::string path = testing::TempDir() + "comparison-" + std::to_string(::getpid()) + ".txt";
   std::ofstream(path, std::ios::binary) << existing;
-  FileComparison comparison(open_existing(path));
+  FileComparison comparison(open_existing(path), lines);
   {
     TextWriter writer(comparison);
     for (size_t at = 0; at < text.size(); at += piece) writer.write(text.substr(at, piece));
@@ -67,6 +68,8 @@ TEST(FileComparison, FindsTheLineOfTheFirstDifferenceOfTheBytesAsWritten) {
     Verdict verdict = compare(c.existing, c.text);
     EXPECT_EQ(verdict.differs, c.expected.differs);
     EXPECT_EQ(verdict.line, c.expected.line);
+    // Without the lines, as a real run compares: the same verdict.
+    EXPECT_EQ(compare(c.existing, c.text, FileComparison::Lines::not_counted).differs, c.expected.differs);
   }
 }
 

@@ -166,6 +166,7 @@ FileReplacement::~FileReplacement() { discard(); }
 
 void FileReplacement::discard() {
   writer_.reset();
+  comparison_.reset();
   if (claim_.is_open() && !in_place_) {
     InterruptsHeld held;
     platform::remove_claimed(target_.temp_path, claim_);
@@ -297,8 +298,33 @@ ReplacementProblem FileReplacement::open(const OutputTarget& target) {
     discard();
     return problem(Step::writing, error);
   }
-  writer_.emplace(std::move(writer));
+  if (found_.exists) open_comparison();
+  if (comparison_) {
+    writer_.emplace(std::move(writer), *comparison_);
+  } else {
+    writer_.emplace(std::move(writer));
+  }
   return {};
+}
+
+// The target opened once more, for a position of its own: the tool may be
+// reading the old text through read_target() while it writes the new one.
+// Taken only when it is the file that the run locked, unchanged since.
+void FileReplacement::open_comparison() {
+  int error = 0;
+  platform::File file = platform::open_for_reading(target_.path, error);
+  if (!file.is_open() || !(platform::identity_of(file) == found_)) return;
+  comparison_.emplace(std::move(file), FileComparison::Lines::not_counted);
+}
+
+// Writes out the last block, which the comparison gets with it, and ends
+// the comparison: true when the target was read to its end and holds the
+// new text exactly.
+bool FileReplacement::text_equals_target() {
+  if (!comparison_) return false;
+  writer_->flush();
+  comparison_->finish();
+  return comparison_->error() == 0 && !comparison_->differs();
 }
 
 ReplacementProblem FileReplacement::finish() {
@@ -310,7 +336,16 @@ ReplacementProblem FileReplacement::finish() {
 ReplacementProblem FileReplacement::put_in_place() {
   using Step = ReplacementProblem::Step;
   int error = 0;
-  if (!writer_->finish(true, error)) return problem(Step::writing, error);
+  // The same text needs no copy on the disk: the temporary file is not
+  // flushed, and it goes instead of replacing the target.
+  bool unchanged = text_equals_target();
+  if (!writer_->finish(!unchanged, error)) return problem(Step::writing, error);
+  if (unchanged) {
+    // An edit saved meanwhile, even one that made it this very text, is
+    // reported as for a replacement.
+    if (!(platform::identity_at(target_.path) == found_)) return problem(Step::target_changed, 0);
+    return {};
+  }
   {
     // The look and the rename as close together as they can be; the
     // registration ends with the rename, after which the name may be

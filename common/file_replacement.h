@@ -9,6 +9,13 @@
 // other. A replacement that does not finish leaves the target as it was and
 // removes its temporary file.
 //
+// A new text that is the target's own, byte for byte, leaves the target as
+// it is: no rename, so its time, its file and whatever else it has stay, and
+// a build that goes by times sees nothing new. The text is compared as it is
+// written, over a handle of its own on the very file the run locked; only a
+// comparison that read the whole target decides so, and one that cannot read
+// it lets the replacement go on as for a text that differs.
+//
 // The target is found as it stands on disk: its name ignoring case, then
 // through symbolic links to the file they lead to, which is replaced where
 // it stands, the link staying a link.
@@ -18,6 +25,7 @@
 #include <string>
 
 #include "failure.h"
+#include "file_comparison.h"
 #include "platform.h"
 #include "text_writer.h"
 
@@ -94,21 +102,29 @@ class FileReplacement {
 
   // Writes out, flushes and closes the temporary file and puts it in the
   // target's place, when the target is still what the run found (the same
-  // file, size and time; no file where there was none). The target is as
-  // it was after any failure but `flushing_folder`, and the temporary file
-  // is gone in every case.
+  // file, size and time; no file where there was none). When the target
+  // already holds the new text it is left as it is, with nothing flushed,
+  // after the same check that it is still what the run found. The target
+  // is as it was after any failure but `flushing_folder`, and the temporary
+  // file is gone in every case.
   ReplacementProblem finish();
 
  private:
   ReplacementProblem claim_temporary_file();
   ReplacementProblem put_in_place();
   ReplacementProblem lock_target();
+  void open_comparison();
+  bool text_equals_target();
   void discard();
 
   OutputTarget target_;
   platform::File claim_;       // the temporary file, held by this run
   platform::File target_lock_;  // the target, open and locked while the run writes it
   platform::FileIdentity found_;
+  // The target as the new text is written, read at a position of its own;
+  // none where there is no target or it could not be opened. Destroyed
+  // after the writer that hands it the blocks.
+  std::optional<FileComparison> comparison_;
   std::optional<TextWriter> writer_;
   bool owner_kept_ = true;
   long long target_owner_ = -1;

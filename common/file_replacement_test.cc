@@ -75,6 +75,7 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
   struct Edit {
     const char* what;
     void (*make)(const fs::path& target);
+    const char* kept;  // the target's text afterwards; null: no target
   };
   const Edit edits[] = {
 #ifndef _WIN32
@@ -84,16 +85,23 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
        [](const fs::path& target) {
          test_support::write_bytes(target.string() + ".new", "the edit");
          fs::rename(target.string() + ".new", target);
-       }},
+       },
+       "the edit"},
 #endif
-      {"written in place", [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); }},
+      {"written in place", [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); },
+       "the edit, longer"},
+      // Nothing would need replacing, but what the run found is gone all
+      // the same.
+      {"written in place, to the run's own text",
+       [](const fs::path& target) { test_support::write_bytes(target, "the run's text"); }, "the run's text"},
 #ifndef _WIN32
       // (On Windows the removal of a file the run holds open waits for the
       // run to close it.)
-      {"removed", [](const fs::path& target) { fs::remove(target); }},
+      {"removed", [](const fs::path& target) { fs::remove(target); }, nullptr},
 #endif
       {"made where there was none",
-       [](const fs::path& target) { test_support::write_bytes(target.parent_path() / "NEW.LEV", "the edit"); }},
+       [](const fs::path& target) { test_support::write_bytes(target.parent_path() / "NEW.LEV", "the edit"); },
+       "the edit"},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.what);
@@ -108,8 +116,10 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     edit.make(root_ / "Levels" / "foo.txt");
     ReplacementProblem problem = replacement.finish();
     EXPECT_EQ(problem.step, ReplacementProblem::Step::target_changed);
-    if (fs::exists(target.path)) {
-      EXPECT_NE(test_support::read_bytes(target.path), "the run's text");
+    if (edit.kept == nullptr) {
+      EXPECT_FALSE(fs::exists(target.path));
+    } else {
+      EXPECT_EQ(test_support::read_bytes(target.path), edit.kept);
     }
     EXPECT_FALSE(fs::exists(root_ / "Levels" / "FOO.$$$"));
   }

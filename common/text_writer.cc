@@ -14,7 +14,10 @@ const size_t kBlockSize = 256 * 1024;
 
 TextWriter::TextWriter(platform::File file) : file_(std::move(file)), buffer_(kBlockSize) {}
 
-TextWriter::TextWriter(FileComparison& comparison) : comparison_(&comparison), buffer_(kBlockSize) {}
+TextWriter::TextWriter(FileComparison& comparison) : writes_(false), comparison_(&comparison), buffer_(kBlockSize) {}
+
+TextWriter::TextWriter(platform::File file, FileComparison& comparison)
+    : file_(std::move(file)), comparison_(&comparison), buffer_(kBlockSize) {}
 
 TextWriter::~TextWriter() {
   // A run that ends early keeps what it wrote: hand it over before closing.
@@ -49,9 +52,8 @@ void TextWriter::put(std::string_view bytes) {
 }
 
 bool TextWriter::flush() {
-  if (comparison_ != nullptr) {
-    comparison_->compare(std::string_view(buffer_.data(), used_));
-  } else if (!failed_ && used_ > 0) {
+  if (comparison_ != nullptr) comparison_->compare(std::string_view(buffer_.data(), used_));
+  if (writes_ && !failed_ && used_ > 0) {
     if (!platform::write_all(file_, buffer_.data(), used_, error_)) failed_ = true;
   }
   used_ = 0;
@@ -60,7 +62,7 @@ bool TextWriter::flush() {
 
 bool TextWriter::finish(bool sync, int& error) {
   bool ok = flush();
-  if (comparison_ != nullptr) {
+  if (!writes_) {
     comparison_->finish();
     return true;
   }

@@ -2,7 +2,9 @@
 // collected and handed to the system in large blocks; the first failure is
 // kept and reported by finish(). In its comparing mode the writer writes
 // nothing and hands the same blocks to a FileComparison instead, so that a
-// dry run sees exactly the bytes a real run would write.
+// dry run sees exactly the bytes a real run would write; a writer can also
+// write and hand its blocks to a comparison, so that a real run learns
+// whether its text is the one already on disk.
 #pragma once
 
 #include <string>
@@ -18,6 +20,11 @@ class TextWriter {
   // Compares with `comparison` what it would write; `comparison` must
   // outlive the writer.
   explicit TextWriter(FileComparison& comparison);
+  // Writes to `file` and hands every block it writes to `comparison` as
+  // well. The comparison is its owner's to finish, before finish() here, so
+  // that the owner can decide from it whether to push the file to the disk;
+  // `comparison` must outlive the writer.
+  TextWriter(platform::File file, FileComparison& comparison);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -29,8 +36,8 @@ class TextWriter {
 
   // Writes out what is collected, pushes it to the disk when `sync` is set,
   // and closes the file. Returns false with the system's error number in
-  // `error` when any of it, or any earlier write, failed. A comparing writer
-  // compares the rest and finishes the comparison.
+  // `error` when any of it, or any earlier write, failed. A writer that only
+  // compares compares the rest and finishes the comparison.
   bool finish(bool sync, int& error);
 
   // Writes out what is collected, keeping the file open; false once any
@@ -44,6 +51,7 @@ class TextWriter {
   void put(std::string_view bytes);
 
   platform::File file_;
+  bool writes_ = true;
   FileComparison* comparison_ = nullptr;
   std::vector<char> buffer_;
   size_t used_ = 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs examples/Makefile on a scratch copy of examples/, with the built tools
 # and the stand-in converter on PATH: what the first make builds, that a
-# second does nothing, what a newer drawing remakes, and what each failing
-# step leaves for the next make.
+# second does nothing, what a drawing changed where no level sees it remakes
+# (its export and stamp only) and what one changed in a level remakes, what
+# `make check` says and `make clean` removes, and what each failing step
+# leaves for the next make.
 #   examples_makefile_test.sh EXAMPLES_DIR TOOL_DIR...
 set -euo pipefail
 examples=$1
@@ -24,9 +26,12 @@ old='2024-01-01 00:00'
 older_than_now='2024-01-01 12:00'
 age_all() { touch -d "$old" ./*; }
 remade() { find . -maxdepth 1 -type f -newermt '2024-01-02' -printf '%f\n' | sort | tr '\n' ' '; }
-stamps() { find . -maxdepth 1 -printf '%f %T@\n' | sort; }
+stamps() { find . -maxdepth 1 -type f -printf '%f %i %T@\n' | sort; }
 run_make() { make "$@" >"$scratch/make.out" 2>&1; }
 outputs='LEV01-10.TXT LEV11-20.TXT LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC'
+made='LEV01-10.TXT LEV01-10.stamp LEV11-20.TXT LEV11-20.stamp LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV
+LEVEL12.LEV LEVELS.INC LEVELS.stamp'
+made=$(echo $made)
 same_as_by_hand() {
   for file in $outputs; do
     cmp -s "$file" "$scratch/by-hand/$file" || fail "$1: $file differs from the tools run by hand"
@@ -57,7 +62,7 @@ if ! run_make -j 4; then
   fail "the first make failed:"
   cat "$scratch/make.out"
 fi
-[ "$(remade)" = "$outputs " ] || fail "the first make remade '$(remade)', not '$outputs '"
+[ "$(remade)" = "$made " ] || fail "the first make remade '$(remade)', not '$made '"
 grep -q 'Updating' "$scratch/make.out" && fail "prando ran the converter itself: the export was not made first"
 same_as_by_hand "the first make"
 
@@ -68,14 +73,103 @@ grep -q "Nothing to be done for 'all'" "$scratch/make.out" ||
   fail "the second make did something: $(cat "$scratch/make.out")"
 [ "$(stamps)" = "$before" ] || fail "the second make changed stamps"
 
-# One drawing newer than its export: that export, its level files and the
-# main levels file only.
+# A drawing changed where no level sees it (touched, or its rows above the
+# playfield of level12 redrawn): its export and its stamp are made again, and
+# no level file or main levels file changes, not even its time.
+# The files besides the drawing, its export and its stamp: name, inode, time.
+others() { stamps | grep -v -e '^LEV11-20\.'; }
+cp LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn"
+for change in touched above-the-playfield; do
+  age_all
+  if [ $change = above-the-playfield ]; then
+    sed -i '/^background level12/,/^fill 01$/s/^fill 01$/fill 00/' LEV11-20.DRW
+    cmp -s LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn" && fail "$change: the drawing is as it was"
+  fi
+  touch -d "$older_than_now" LEV11-20.DRW
+  before=$(others)
+  run_make || fail "$change: the make failed: $(cat "$scratch/make.out")"
+  [ "$(remade)" = "LEV11-20.TXT LEV11-20.stamp " ] || fail "$change: the make remade '$(remade)'"
+  [ "$(others)" = "$before" ] || fail "$change: a file besides the export and its stamp changed its time or was replaced"
+  if [ $change = above-the-playfield ]; then
+    cmp -s LEV11-20.TXT "$scratch/by-hand/LEV11-20.TXT" && fail "$change: the export is as it was"
+  fi
+  run_make || fail "$change: the make after it failed"
+  grep -q "Nothing to be done for 'all'" "$scratch/make.out" || fail "$change: the make after it did something"
+done
+cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW
+run_make || fail "the make after drawing LEV11-20.DRW back failed"
+same_as_by_hand "the make after drawing LEV11-20.DRW back"
+
+# The gem of level12 drawn as bricks: that level file and the main levels
+# file change, and the other level file of the drawing keeps its time.
 age_all
+sed -i '/^background level12/,$ { s/30 31/10 11/; s/32 33/12 13/ }' LEV11-20.DRW
 touch -d "$older_than_now" LEV11-20.DRW
-run_make || fail "the make after touching LEV11-20.DRW failed"
-[ "$(remade)" = "LEV11-20.TXT LEVEL11.LEV LEVEL12.LEV LEVELS.INC " ] ||
-  fail "touching LEV11-20.DRW remade '$(remade)'"
-same_as_by_hand "the make after touching LEV11-20.DRW"
+run_make || fail "the make after redrawing level12 failed"
+[ "$(remade)" = "LEV11-20.TXT LEV11-20.stamp LEVEL12.LEV LEVELS.INC LEVELS.stamp " ] ||
+  fail "redrawing level12 remade '$(remade)'"
+cmp -s LEVEL12.LEV "$scratch/by-hand/LEVEL12.LEV" && fail "redrawing level12 left its level file as it was"
+cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW
+run_make || fail "the make after drawing the gem back failed"
+same_as_by_hand "the make after drawing the gem back"
+
+# A file that is missing is made by its step, however new the step's stamp.
+for file in LEVEL03.LEV LEVELS.INC; do
+  rm "$file"
+  run_make || fail "the make after removing $file failed: $(cat "$scratch/make.out")"
+  same_as_by_hand "the make after removing $file"
+done
+
+# make check: makes nothing, and fails with the worst status of the tools'
+# checks: 0 when all is up to date; 1 when the main levels file is out of
+# date (a level file's body edited by hand), which only toskaren's check
+# sees; 4 when a level file is out of date for prando and another is no
+# level file at all, so that every check is run, not only the first.
+break_for_check() {
+  case $1 in
+    body-edited) sed -i 's/^;-----CREATURE LIST\./;-----CREATURE LIST, edited./' LEVEL11.LEV ;;
+    block-edited-and-not-a-level) sed -i '/START OF BACKGROUND DATA/{n;s/^/;an edit\r\n/}' LEVEL01.LEV
+      sed -i '1s/START/BEGIN/' LEVEL12.LEV ;;
+  esac
+}
+# case                          status  a line of its output
+check_cases='
+up-to-date                      0       -
+body-edited                     1       LEVELS.INC would change from line
+block-edited-and-not-a-level    4       LEVEL01.LEV would change from line
+'
+while read -r name status line; do
+  [ -n "$name" ] || continue
+  run_make || fail "check, $name: the make before the check failed"
+  cp LEVEL01.LEV LEVEL11.LEV LEVEL12.LEV "$scratch"
+  break_for_check "$name"
+  before=$(stamps)
+  if run_make check; then got=0; else got=$(sed -n 's/^make: \*\*\* \[.*check\] Error \([0-9]*\)$/\1/p' "$scratch/make.out"); fi
+  [ "$got" = "$status" ] || fail "check, $name: the check ended with '$got', not $status: $(cat "$scratch/make.out")"
+  if [ "$line" = - ]; then
+    [ ! -s "$scratch/make.out" ] || fail "check, $name: the check said: $(cat "$scratch/make.out")"
+  else
+    grep -q "$line" "$scratch/make.out" || fail "check, $name: no '$line' in: $(cat "$scratch/make.out")"
+  fi
+  [ "$(stamps)" = "$before" ] || fail "check, $name: the check changed files"
+  cp "$scratch/LEVEL01.LEV" "$scratch/LEVEL11.LEV" "$scratch/LEVEL12.LEV" .
+done <<<"$check_cases"
+
+# make clean: removes what make made and can make again, and nothing else:
+# not the level files, and not an export whose drawing is not here.
+run_make || fail "the make before cleaning failed"
+run_make clean || fail "make clean failed"
+[ "$(ls | tr '\n' ' ')" = "LEV01-10.DRW LEV11-20.DRW LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV Makefile " ] ||
+  fail "make clean left $(ls | tr '\n' ' ')"
+run_make || fail "the make after cleaning failed: $(cat "$scratch/make.out")"
+same_as_by_hand "the make after cleaning"
+mv LEV01-10.DRW "$scratch"
+run_make clean || fail "make clean without LEV01-10.DRW failed"
+[ -f LEV01-10.TXT ] || fail "make clean removed an export that has no drawing"
+[ -f LEV11-20.TXT ] && fail "make clean kept the export of LEV11-20.DRW"
+mv "$scratch/LEV01-10.DRW" .
+run_make || fail "the make after cleaning without LEV01-10.DRW failed"
+same_as_by_hand "the make after cleaning without LEV01-10.DRW"
 
 # Failing steps. Each case breaks one step, runs make (which must fail), then
 # asks make whether the broken step's target is still to be made, undoes the
@@ -110,8 +204,8 @@ undo_break() {
 cases='
 bad-drawing              LEV11-20.TXT
 cut-export               LEV11-20.TXT
-level-file-unwritable    LEVEL03.LEV
-bad-level-file           LEVELS.INC
+level-file-unwritable    LEV01-10.stamp
+bad-level-file           LEVELS.stamp
 '
 while read -r name target; do
   [ -n "$name" ] || continue

@@ -625,6 +625,46 @@ TEST(Flushes, TheFolderOfTheTarget) {
   }
 }
 
+// A run whose text is already the target's, byte for byte, has nothing to
+// make durable: no flush of the temporary file, no rename and no flush of
+// the folder. Only a comparison that read the whole target says so: one
+// that cannot read it lets the run replace the target as it would one that
+// differs.
+TEST(Flushes, NoneWhenTheTargetAlreadyHoldsTheText) {
+  struct Rerun {
+    const char* what;
+    bool unreadable;  // reads of the target fail but for the tool's first opening of it
+  };
+  const Rerun reruns[] = {
+      {"the target as a first run left it", false},
+      {"the target unreadable for the comparison", true},
+  };
+  for (Tool tool : {Tool::prando, Tool::toskaren}) {
+    for (const Rerun& rerun : reruns) {
+      SCOPED_TRACE(std::string(tool == Tool::prando ? "prando, " : "toskaren, ") + rerun.what);
+      ScratchDirectory scratch;
+      Scene scene(tool, scratch.path() / "work");
+      fs::create_directory(scene.folder);
+      lay_out(scene);
+      RunResult first = run_tool(tool_path(tool), scene.arguments, scene.folder);
+      ASSERT_TRUE(first.exited && first.status == 0) << describe(first);
+      fs::path log = scratch.path() / "sync.log";
+      preload_sync_shim(scene, "SYNC_SHIM_LOG=" + log.string());
+      if (rerun.unreadable) {
+        scene.options.environment.push_back(Format("SYNC_SHIM_FAIL_READ=%s:%d", scene.target_name.c_str(), EIO));
+      }
+      RunResult result = run_tool(tool_path(tool), scene.arguments, scene.folder, scene.options);
+      ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+      EXPECT_EQ(result.output, first.output);
+      std::string temp = tool == Tool::prando ? "LEVEL02.$$$" : "LEVELS.INC.$$$";
+      const std::string replacing =
+          "fsync file " + temp + "\nrename " + temp + " " + scene.target_name + "\nfsync folder work\n";
+      EXPECT_EQ(fs::exists(log) ? read_bytes(log) : "", rerun.unreadable ? replacing : "");
+      EXPECT_EQ(read_bytes(scene.target()), new_text(tool, scene.arguments));
+    }
+  }
+}
+
 // Memory that runs out at any moment of a run: the run ends with "Out of
 // memory!" and status 9, or completes, and never ends by a signal, leaves
 // the target neither its old nor its new text, or leaves a temporary file.

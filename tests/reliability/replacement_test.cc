@@ -329,14 +329,19 @@ int concurrent_rounds() {
   return rounds != nullptr ? std::atoi(rounds) : 40;
 }
 
+// What the runs of a round leave of the target file.
+enum class Target { replaced, left_in_place };
+
 // Runs `runs` at once on one target, `rounds` times, with the target reset
 // to `old_text` before each round, while the test reads the target over
 // and over. Every text read must be the old one or one run's complete text,
-// every run must say "done.", and the last text must be one of theirs.
+// every run must say "done.", and the last text must be one of theirs; a
+// target `left_in_place` must be the same file with the same time after
+// the round.
 void expect_runs_follow_each_other(const fs::path& folder, const std::string& target,
                                    const std::vector<std::vector<std::string>>& runs, const std::string& program,
                                    const std::string& old_text, const std::vector<std::string>& versions,
-                                   const std::string& temporary) {
+                                   const std::string& temporary, Target left = Target::replaced) {
   std::set<std::string> complete(versions.begin(), versions.end());
   complete.insert(old_text);
   int rounds = concurrent_rounds();
@@ -344,6 +349,7 @@ void expect_runs_follow_each_other(const fs::path& folder, const std::string& ta
   std::map<size_t, int> finals;  // rounds by the version left in place
   for (int round = 0; round < rounds; ++round) {
     write_bytes(folder / target, old_text);
+    const platform::FileIdentity placed = platform::identity_at((folder / target).string());
     std::atomic<bool> running{true};
     std::atomic<long> broken{0};
     std::atomic<long> seen{0};
@@ -371,6 +377,10 @@ void expect_runs_follow_each_other(const fs::path& folder, const std::string& ta
     ASSERT_LT(version, versions.size()) << "round " << round << ": the target is not the text of any run";
     ++finals[version];
     ASSERT_FALSE(fs::exists(folder / temporary)) << "round " << round << ": the temporary file was left";
+    if (left == Target::left_in_place) {
+      ASSERT_TRUE(platform::identity_at((folder / target).string()) == placed)
+          << "round " << round << ": the target was replaced or written";
+    }
   }
   std::cout << target << ": " << rounds << " rounds of " << runs.size() << " runs at once, " << reads
             << " reads of the target, every one a complete version; last run's text by version:";
@@ -423,6 +433,23 @@ TEST(ConcurrentRuns, ToskarenRunsOnOneOutputFollowEachOther) {
   }
   expect_runs_follow_each_other(scratch.path(), "LEVELS.INC", runs, toskaren_path(),
                                 ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older main levels file\r\n", versions, "LEVELS.INC.$$$");
+}
+
+// Runs that each find their own text in place, four at once on one target:
+// they follow each other as runs that write do, each says "done.", and the
+// target stays the very file it was.
+TEST(ConcurrentRuns, RunsThatFindTheirTextInPlaceLeaveTheFile) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.name);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    RunResult alone = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(alone.exited && alone.status == 0) << describe(alone);
+    const std::string text = read_bytes(scratch.path() / run.target);
+    const std::vector<std::vector<std::string>> runs(4, run.arguments);
+    expect_runs_follow_each_other(scratch.path(), run.target, runs, run.program, text, {text}, run.temporary,
+                                  Target::left_in_place);
+  }
 }
 
 }  // namespace

@@ -5,13 +5,18 @@
 // SYNC_SHIM_FAIL_FILE=N or SYNC_SHIM_FAIL_FOLDER=N the flush of a regular
 // file or of a folder fails with error number N instead of being done; with
 // SYNC_SHIM_FAIL_FCHMOD=N every fchmod fails with N, as on a file system
-// that keeps no permissions.
+// that keeps no permissions. With SYNC_SHIM_FAIL_READ=NAME:N every read
+// through an opening of the file NAME after its first fails with error
+// number N: the first is the one a tool locks and reads the old text
+// through, a later one reads the file once more to compare the new text
+// with it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +69,68 @@ int flush(int handle, const char* call) {
   return real(handle);
 }
 
+// The descriptors whose reads fail, and how often the file was opened.
+const int kMostDescriptors = 1024;
+bool failing_reads[kMostDescriptors];
+int openings = 0;
+
+int read_error() {
+  const char* value = std::getenv("SYNC_SHIM_FAIL_READ");
+  const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
+  return colon != nullptr ? std::atoi(colon + 1) : 0;
+}
+
+// Marks `handle`, just opened at `path`, when its reads are to fail.
+void note_opening(const char* path, int handle) {
+  const char* value = std::getenv("SYNC_SHIM_FAIL_READ");
+  if (value == nullptr || handle < 0 || handle >= kMostDescriptors) return;
+  std::string setting(value);
+  if (base_name(path) != setting.substr(0, setting.find(':'))) return;
+  if (openings++ > 0) failing_reads[handle] = true;
+}
+
+template <typename Open>
+int open_and_note(const char* call, const char* path, int flags, mode_t mode) {
+  Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, call));
+  int handle = real(path, flags, mode);
+  note_opening(path, handle);
+  return handle;
+}
+
 }  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+  va_end(rest);
+  return open_and_note<int (*)(const char*, int, ...)>("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+  va_end(rest);
+  return open_and_note<int (*)(const char*, int, ...)>("open64", path, flags, mode);
+}
+
+extern "C" ssize_t read(int handle, void* buffer, size_t size) {
+  if (handle >= 0 && handle < kMostDescriptors && failing_reads[handle]) {
+    errno = read_error();
+    return -1;
+  }
+  using Read = ssize_t (*)(int, void*, size_t);
+  Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+  return real(handle, buffer, size);
+}
+
+extern "C" int close(int handle) {
+  if (handle >= 0 && handle < kMostDescriptors) failing_reads[handle] = false;
+  using Close = int (*)(int);
+  Close real = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
+  return real(handle);
+}
 
 extern "C" int fsync(int handle) { return flush(handle, "fsync"); }
 
