@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "dos_names.h"
+
 struct BuildRequest {
   std::string output_path;              // the main levels file, upper case
   std::vector<std::string> level_list;  // level names, upper case, in order
 };
 
 // The level file of a level-list entry: "ENTRY.LEV".
-inline std::string level_path_of(const std::string& entry) { return entry + ".LEV"; }
+inline std::string level_path_of(const std::string& entry) { return level_file_of(entry); }

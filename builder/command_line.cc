@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "level_arguments.h"
 #include "platform.h"
+#include "toskaren_status.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ ToolArguments take_options(const std::vector<std::string>& arguments) {
 
 void print_banner(const RunOutput& output) { output.progress(banner_of(kToskarenTexts)); }
 
-void print_usage(const char* why) { Fatal(1, kUsage, {"", 0, Format("%s (see toskaren --help)", why)}); }
+void print_usage(const char* why) {
+  fatal(exit_status::kUsage, kUsage, {"", 0, formatted("%s (see toskaren --help)", why)});
+}
 
 BuildRequest build_level_list(const std::vector<std::string>& arguments, const RunOutput& output) {
   if (arguments.empty()) print_usage("no level given");
@@ -86,7 +89,8 @@ void refuse_output_among_level_files(const BuildRequest& request) {
     std::string level_path = level_path_of(entry);
     if (equal_ignoring_case(output, as_on_disk(level_path)) ||
         (output_exists && platform::same_file(output, level_path))) {
-      Fatal(2, Format("Error: main level file %s is one of the level files!\n", request.output_path.c_str()),
+      fatal(toskaren_status::kMainLevelsFileFailed,
+            formatted("Error: main level file %s is one of the level files!\n", request.output_path.c_str()),
             {request.output_path, 0, "the main levels file would be one of the level files it is built from"});
     }
   }

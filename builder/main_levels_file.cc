@@ -9,11 +9,13 @@
 #include "platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
+#include "toskaren_status.h"
+#include "dos_names.h"
 
 namespace {
 
 // A longer line of a level file is read as several pieces.
-const size_t kPieceLimit = 249;
+const size_t kPieceLimit = kToskarenPieceLimit;
 
 const std::string_view kStartOfLevel = ";-----START OF LEVEL";
 const std::string_view kEndOfLevel = ";-----END OF LEVEL";
@@ -28,13 +30,13 @@ const std::string_view kHeadingLine = ";-----MAIN LEVELS FILE (included by VURKA
 void write_heading(TextWriter& main_file, size_t level_count) {
   main_file.write(kHeadingLine);
   main_file.write("\n");
-  main_file.write(Format("\t\t.equ\tLAST_LEV,%zu\t\t;Highest level in game.\n\n", level_count));
+  main_file.write(formatted("\t\t.equ\tLAST_LEV,%zu\t\t;Highest level in game.\n\n", level_count));
   main_file.write("lev_list:\t;List of pointers to level data.");
   for (size_t position = 1; position <= level_count; ++position) {
     if ((position - 1) % kPointersPerLine == 0) {
-      main_file.write(Format("\n\t\t.drw\tlevel%02zu", position));
+      main_file.write(formatted("\n\t\t.drw\tlevel%02zu", position));
     } else {
-      main_file.write(Format(",level%02zu", position));
+      main_file.write(formatted(",level%02zu", position));
     }
   }
   main_file.write("\n");
@@ -45,19 +47,18 @@ void write_heading(TextWriter& main_file, size_t level_count) {
 // which line of this file.
 [[noreturn]] void level_read_error(const std::string& level_path, long& line_number, long line,
                                    const std::string& text) {
-  FatalReadError(3, level_path, line_number, {level_path, line, text});
+  fatal_read_error(toskaren_status::kLevelFileNotRead, level_path, line_number, {level_path, line, text});
 }
 
 [[noreturn]] void level_read_failure(const TextReader& reader, const std::string& level_path, long& line_number) {
   level_read_error(level_path, line_number, reader.line(), "cannot read: " + error_text(reader.error()));
 }
 
-// The temporary file of the main levels file: its whole name with ".$$$"
-// added, which no level file's temporary file (NAME.$$$) can be.
-std::string temp_path_of(const std::string& output_path) { return output_path + ".$$$"; }
+// The temporary file of the main levels file.
+std::string temp_path_of(const std::string& output_path) { return temporary_file_of(output_path); }
 
 [[noreturn]] void main_file_write_error(int error, const std::string& output_path) {
-  Fatal(2, Format("\nError %d writing file %s!\n", error, output_path.c_str()),
+  fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d writing file %s!\n", error, output_path.c_str()),
         {temp_path_of(output_path), 0, "cannot write: " + error_text(error)});
 }
 
@@ -99,22 +100,22 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
   int error = 0;
   platform::File file = platform::open_for_reading(level_path, error);
   if (!file.is_open()) {
-    Fatal(3, Format("\nError %d opening file %s!\n", error, level_path.c_str()),
+    fatal(toskaren_status::kLevelFileNotRead, formatted("\nError %d opening file %s!\n", error, level_path.c_str()),
           {level_path, 0, "cannot open: " + error_text(error)});
   }
-  output.progress(Format("%-10s", entry.c_str()));
+  output.progress(formatted("%-10s", entry.c_str()));
   TextReader reader(std::move(file));
 
   std::string piece;
   read_head_line(reader, piece, level_path, line_number);
   if (!begins_with(piece, kStartOfLevel)) {
-    Fatal(4, Format("\nFile %s is not a valid level file!\n", level_path.c_str()),
+    fatal(toskaren_status::kNotALevelFile, formatted("\nFile %s is not a valid level file!\n", level_path.c_str()),
           {level_path, 1,
-           Format("not a level file: its first line does not begin \"%s\"", std::string(kStartOfLevel).c_str())});
+           formatted("not a level file: its first line does not begin \"%s\"", std::string(kStartOfLevel).c_str())});
   }
-  main_file.write(Format("\n\n;-----START OF LEVEL (FROM \"%s\").\n", level_path.c_str()));
+  main_file.write(formatted("\n\n;-----START OF LEVEL (FROM \"%s\").\n", level_path.c_str()));
   read_head_line(reader, piece, level_path, line_number);  // the file's own label, replaced
-  main_file.write(Format("level%02zu:\n", position));
+  main_file.write(formatted("level%02zu:\n", position));
   copy_body(reader, main_file, level_path, line_number);
   reader.close();
 }
@@ -143,21 +144,27 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
     case Step::opening_target:
     case Step::target_read_only:
     case Step::claiming:
-      Fatal(2, Format("Error %d opening file %s!\n", problem.error, output), diagnostic);
+      fatal(toskaren_status::kMainLevelsFileFailed, formatted("Error %d opening file %s!\n", problem.error, output),
+            diagnostic);
     case Step::reading_target:
-      Fatal(2, Format("\nError %d reading file %s!\n", problem.error, output), diagnostic);
+      fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d reading file %s!\n", problem.error, output),
+            diagnostic);
     case Step::waiting:
-      Fatal(2, Format("Error: %s is held by another run; gave up waiting for it!\n", output), diagnostic);
+      fatal(toskaren_status::kMainLevelsFileFailed,
+            formatted("Error: %s is held by another run; gave up waiting for it!\n", output), diagnostic);
     case Step::target_changed:
-      Fatal(2, Format("\nError: %s changed while it was being rewritten; it is left as it is!\n", output), diagnostic);
+      fatal(toskaren_status::kMainLevelsFileFailed,
+            formatted("\nError: %s changed while it was being rewritten; it is left as it is!\n", output), diagnostic);
     case Step::renaming:
-      Fatal(2, Format("\nError %d renaming file %s to %s!\n", problem.error, temp_path.c_str(), output), diagnostic);
+      fatal(toskaren_status::kMainLevelsFileFailed,
+            formatted("\nError %d renaming file %s to %s!\n", problem.error, temp_path.c_str(), output), diagnostic);
     case Step::writing:
     case Step::flushing_folder:
     case Step::none:
       break;
   }
-  Fatal(2, Format("\nError %d writing file %s!\n", problem.error, output), diagnostic);
+  fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d writing file %s!\n", problem.error, output),
+        diagnostic);
 }
 
 // A file that is neither empty nor a main levels file is somebody's work
@@ -171,12 +178,14 @@ void refuse_other_files(const OutputFile& file, const std::string& output_path) 
   TextReader reader(std::move(existing));
   std::string first_line;
   PieceRead read = reader.read_piece(first_line, kPieceLimit);
-  if (read == PieceRead::failed) main_file_failure({ReplacementProblem::Step::reading_target, reader.error()}, output_path);
+  if (read == PieceRead::failed)
+    main_file_failure({ReplacementProblem::Step::reading_target, reader.error()}, output_path);
   if (read == PieceRead::piece && first_line != kHeadingLine) {
-    Fatal(2, Format("Error: %s is not a main levels file; it is left as it is!\n", output_path.c_str()),
+    fatal(toskaren_status::kMainLevelsFileFailed,
+          formatted("Error: %s is not a main levels file; it is left as it is!\n", output_path.c_str()),
           {output_path, 1,
-           Format("not a main levels file: its first line is not \"%s\"; it is left as it is",
-                  std::string(kHeadingLine.substr(0, kHeadingLine.size() - 1)).c_str())});
+           formatted("not a main levels file: its first line is not \"%s\"; it is left as it is",
+                     std::string(kHeadingLine.substr(0, kHeadingLine.size() - 1)).c_str())});
   }
 }
 
@@ -184,7 +193,7 @@ void refuse_other_files(const OutputFile& file, const std::string& output_path) 
 
 void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
   const std::string& output_path = request.output_path;
-  output.progress(Format("Building main level file %s...\n", output_path.c_str()));
+  output.progress(formatted("Building main level file %s...\n", output_path.c_str()));
   OutputFile file(output.mode(), output_path, temp_path_of(output_path));
   if (ReplacementProblem problem = file.open()) main_file_failure(problem, output_path);
   refuse_other_files(file, output_path);

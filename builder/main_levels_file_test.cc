@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "failure.h"
 #include "test_files.h"
+#include "toskaren_status.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,7 @@ TEST(CommandLine, RefusesAnOutputThatIsOneOfTheLevelFiles) {
     BuildRequest request{c.output_path, c.level_list};
     Failure failure = failure_of([&request]() { refuse_output_among_level_files(request); });
     if (c.refused) {
-      EXPECT_EQ(failure.status, 2) << c.output_path;
+      EXPECT_EQ(failure.status, toskaren_status::kMainLevelsFileFailed) << c.output_path;
       EXPECT_EQ(failure.message, "Error: main level file " + c.output_path + " is one of the level files!\n");
     } else {
       EXPECT_EQ(failure.status, 0) << c.output_path;

@@ -20,4 +20,4 @@ int run_toskaren(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunTool(argc, argv, "toskaren", run_toskaren); }
+int main(int argc, char** argv) { return run_tool(argc, argv, "toskaren", run_toskaren); }

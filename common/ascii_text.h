@@ -11,6 +11,9 @@ std::string upper_case(std::string text);
 // Lower-cases 'A' to 'Z' only.
 std::string lower_case(std::string text);
 
+// True for 'a' to 'z' and 'A' to 'Z' (bytes above 127 are no letters).
+bool is_ascii_letter(char c);
+
 // True when `a` and `b` differ at most in the case of ASCII letters.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 

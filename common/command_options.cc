@@ -1,5 +1,6 @@
 #include "command_options.h"
 
+#include "exit_status.h"
 #include "failure.h"
 #include "package_version.h"
 
@@ -54,7 +55,7 @@ bool ends_run(Kind kind) { return kind == Kind::help || kind == Kind::version ||
 
 }  // namespace
 
-std::string banner_of(const ToolTexts& texts) { return Format("\n%s\n\n", texts.banner_line); }
+std::string banner_of(const ToolTexts& texts) { return formatted("\n%s\n\n", texts.banner_line); }
 
 CommandOption find_option(const std::vector<std::string>& arguments, const ToolTexts& texts) {
   for (const std::string& argument : arguments) {
@@ -70,12 +71,13 @@ ToolArguments read_options(const std::vector<std::string>& arguments, const Tool
   CommandOption option = find_option(arguments, texts);
   switch (option.kind) {
     case Kind::help:
-      Fatal(0, banner_of(texts) + texts.usage + texts.options);
+      fatal(exit_status::kSuccess, banner_of(texts) + texts.usage + texts.options);
     case Kind::version:
-      Fatal(0, Format("%s, package version %s\n", texts.banner_line, kPackageVersion));
+      fatal(exit_status::kSuccess, formatted("%s, package version %s\n", texts.banner_line, kPackageVersion));
     case Kind::unknown:
-      Fatal(1, banner_of(texts) + Format("Unknown option %s!\n\n", option.argument.c_str()) + texts.usage,
-            {"", 0, Format("unknown option %s (see %s --help)", option.argument.c_str(), texts.tool)});
+      fatal(exit_status::kUsage,
+            banner_of(texts) + formatted("Unknown option %s!\n\n", option.argument.c_str()) + texts.usage,
+            {"", 0, formatted("unknown option %s (see %s --help)", option.argument.c_str(), texts.tool)});
     default:
       break;
   }

@@ -7,7 +7,8 @@
 
 namespace {
 
-const ToolTexts kTexts = {"tool", "TOOL 2.50", "Usage:\n     tool n ...\n", "\nOptions:\n     -n  nothing written\n", true};
+const ToolTexts kTexts = {"tool", "TOOL 2.50", "Usage:\n     tool n ...\n", "\nOptions:\n     -n  nothing written\n",
+                          true};
 const ToolTexts kOtherTexts = {"other", "OTHER 1.00", "Usage:\n     other n ...\n", "", false};
 
 TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {

@@ -1,5 +1,6 @@
 #include "failure.h"
 
+#include "exit_status.h"
 #include "interrupt.h"
 #include "platform.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-const int kOutOfMemoryStatus = 9;
 const char kOutOfMemoryMessage[] = "\nOut of memory!\n";
 
 // The tool's name for the out-of-memory line, set once as the run starts:
@@ -29,7 +29,7 @@ const char* g_tool = "";
   std::fputs(g_tool, stderr);
   std::fputs(": error: out of memory\n", stderr);
   std::fflush(stderr);
-  std::_Exit(kOutOfMemoryStatus);
+  std::_Exit(exit_status::kOutOfMemory);
 }
 
 // The descriptions of the error numbers the tools meet, as Linux words
@@ -77,7 +77,7 @@ const ErrorText kErrorTexts[] = {
 
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic) {
   std::string where = diagnostic.file.empty() ? tool : diagnostic.file;
-  if (!diagnostic.file.empty() && diagnostic.line > 0) where += Format(":%ld", diagnostic.line);
+  if (!diagnostic.file.empty() && diagnostic.line > 0) where += formatted(":%ld", diagnostic.line);
   return where + ": " + kind + ": " + diagnostic.text + "\n";
 }
 
@@ -85,19 +85,19 @@ std::string error_text(int error) {
   for (const ErrorText& known : kErrorTexts) {
     if (known.error == error) return known.text;
   }
-  return Format("error %d", error);
+  return formatted("error %d", error);
 }
 
-void Fatal(int status, std::string message, Diagnostic diagnostic) {
+void fatal(int status, std::string message, Diagnostic diagnostic) {
   throw Failure{status, std::move(message), std::move(diagnostic)};
 }
 
-void FatalReadError(int status, const std::string& path, long& line_number, Diagnostic diagnostic) {
+void fatal_read_error(int status, const std::string& path, long& line_number, Diagnostic diagnostic) {
   ++line_number;
-  Fatal(status, Format("\nError reading file %s on line %ld!\n", path.c_str(), line_number), std::move(diagnostic));
+  fatal(status, formatted("\nError reading file %s on line %ld!\n", path.c_str(), line_number), std::move(diagnostic));
 }
 
-std::string Format(const char* format, ...) {
+std::string formatted(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -114,17 +114,17 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-void Print(const std::string& text) {
+void print_output(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void PrintDiagnostic(const std::string& line) {
+void print_diagnostic(const std::string& line) {
   std::fflush(stdout);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 
-int RunTool(int argc, char** argv, const char* tool, int (*body)(const std::vector<std::string>& arguments)) {
+int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vector<std::string>& arguments)) {
   g_tool = tool;
   std::set_new_handler(end_run_out_of_memory);
   platform::begin_run();
@@ -132,8 +132,8 @@ int RunTool(int argc, char** argv, const char* tool, int (*body)(const std::vect
   try {
     status = body(platform::command_line_arguments(argc, argv));
   } catch (const Failure& failure) {
-    Print(failure.message);
-    if (!failure.diagnostic.text.empty()) PrintDiagnostic(diagnostic_line(tool, "error", failure.diagnostic));
+    print_output(failure.message);
+    if (!failure.diagnostic.text.empty()) print_diagnostic(diagnostic_line(tool, "error", failure.diagnostic));
     status = failure.status;
   }
   std::fflush(stdout);

@@ -35,24 +35,24 @@ struct Failure {
 
 // Ends the run with `message` on standard output, `diagnostic` on standard
 // error and exit status `status`.
-[[noreturn]] void Fatal(int status, std::string message, Diagnostic diagnostic = {});
+[[noreturn]] void fatal(int status, std::string message, Diagnostic diagnostic = {});
 
 // Ends the run because a text file could not be read on: adds 1 to
 // `line_number` (the pieces read so far, plus one) and prints
 // "\nError reading file PATH on line N!\n", with `diagnostic` saying what
 // was wrong where.
-[[noreturn]] void FatalReadError(int status, const std::string& path, long& line_number, Diagnostic diagnostic);
+[[noreturn]] void fatal_read_error(int status, const std::string& path, long& line_number, Diagnostic diagnostic);
 
 // printf-style formatting into a string.
-std::string Format(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);
+std::string formatted(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);
 
 // Writes `text` to standard output exactly as it stands.
-void Print(const std::string& text);
+void print_output(const std::string& text);
 
 // Writes a diagnostic line to standard error at once, after what standard
 // output holds so far, so that the two streams read in order where they
 // meet.
-void PrintDiagnostic(const std::string& line);
+void print_diagnostic(const std::string& line);
 
 // Runs the tool named `tool` ("prando"): sets up the process
 // (platform::begin_run), hands the user's arguments to `body` and returns
@@ -66,4 +66,4 @@ void PrintDiagnostic(const std::string& line);
 // and standard output flushed, without unwinding, since throwing needs
 // memory that may not be there either. Call it first thing in main: nothing
 // is allocated before it is set up.
-int RunTool(int argc, char** argv, const char* tool, int (*body)(const std::vector<std::string>& arguments));
+int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vector<std::string>& arguments));

@@ -53,7 +53,7 @@ class Wait {
     if (waited >= limit_) return false;
     if (!said_ && waited >= kQuietWait) {
       said_ = true;
-      PrintDiagnostic(Format("%s: note: waiting for another run that holds it (at most %lld s)...\n", path_.c_str(),
+      print_diagnostic(formatted("%s: note: waiting for another run that holds it (at most %lld s)...\n", path_.c_str(),
                              static_cast<long long>(limit_.count())));
     }
     // Short pauses at first, so that runs following each other lose little
@@ -360,7 +360,7 @@ ReplacementProblem FileReplacement::put_in_place() {
   if (!owner_kept_) {
     platform::Entry entry;
     if (platform::look_at(target_.path, entry, error)) {
-      PrintDiagnostic(Format("%s: warning: its owner %s could not be kept; it now belongs to %s\n",
+      print_diagnostic(formatted("%s: warning: its owner %s could not be kept; it now belongs to %s\n",
                              target_.path.c_str(), platform::name_of_user(target_owner_).c_str(),
                              platform::name_of_user(entry.owner).c_str()));
     }

@@ -2,11 +2,11 @@
 
 #include "ascii_text.h"
 #include "failure.h"
+#include "dos_names.h"
 
 namespace {
 
 const int kNumberCeiling = 32767;
-const size_t kNameLength = 8;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -26,8 +26,6 @@ int read_second_number(std::string_view text) {
 bool is_level_number(int n) { return n >= 1 && n <= 99; }
 
 }  // namespace
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int read_level_number(std::string_view text) {
   int value = 0;
@@ -76,7 +74,7 @@ CommandLine read_command_line(const std::vector<std::string>& arguments, const L
     switch (argument.kind) {
       case LevelArgument::Kind::numbers:
         for (int k = argument.first; k <= argument.last; ++k) {
-          line.level_list.push_back(Format(rules.number_format, k));
+          line.level_list.push_back(formatted(rules.number_format, k));
           line.decade_flags[static_cast<size_t>((k - 1) / 10)] = true;
         }
         break;

@@ -52,4 +52,3 @@ std::string rejection_text(const RejectedArgument& rejected);
 // `arguments` are the user's arguments, without the program name.
 CommandLine read_command_line(const std::vector<std::string>& arguments, const LevelListRules& rules);
 
-bool is_ascii_letter(char c);

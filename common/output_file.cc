@@ -10,7 +10,8 @@ ReplacementProblem OutputFile::open() {
   } else {
     int error = 0;
     platform::File existing = target_.exists ? open_target(error) : platform::File();
-    if (target_.exists && !existing.is_open()) return ReplacementProblem{ReplacementProblem::Step::opening_target, error};
+    if (target_.exists && !existing.is_open())
+      return ReplacementProblem{ReplacementProblem::Step::opening_target, error};
     comparison_.emplace(std::move(existing));
     comparing_writer_.emplace(*comparison_);
   }

@@ -1,26 +1,32 @@
 #include "run_output.h"
 
+#include "exit_status.h"
+
 void RunOutput::progress(const std::string& text) const {
-  if (mode_ != RunMode::check && !quiet_) Print(text);
+  if (mode_ != RunMode::check && !quiet_) print_output(text);
 }
 
 void RunOutput::out_of_date(const std::string& text) {
   any_out_of_date_ = true;
-  if (!quiet_) Print(text);
+  if (!quiet_) print_output(text);
 }
 
-void RunOutput::would_create(const std::string& path) { out_of_date(Format("%s would be created.\n", path.c_str())); }
+void RunOutput::would_create(const std::string& path) {
+  out_of_date(formatted("%s would be created.\n", path.c_str()));
+}
 
 void RunOutput::compared(const std::string& path, const FileComparison& comparison) {
   if (comparison.differs()) {
-    out_of_date(Format("%s would change from line %ld.\n", path.c_str(), comparison.difference_line()));
+    out_of_date(formatted("%s would change from line %ld.\n", path.c_str(), comparison.difference_line()));
   } else {
-    progress(Format("%s is up to date.\n", path.c_str()));
+    progress(formatted("%s is up to date.\n", path.c_str()));
   }
 }
 
 void RunOutput::warning(const Diagnostic& diagnostic) const {
-  if (show_warnings_) PrintDiagnostic(diagnostic_line(tool_, "warning", diagnostic));
+  if (show_warnings_) print_diagnostic(diagnostic_line(tool_, "warning", diagnostic));
 }
 
-int RunOutput::completed_status() const { return mode_ == RunMode::check && any_out_of_date_ ? 1 : 0; }
+int RunOutput::completed_status() const {
+  return mode_ == RunMode::check && any_out_of_date_ ? exit_status::kOutOfDate : exit_status::kSuccess;
+}

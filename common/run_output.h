@@ -2,7 +2,7 @@
 // nothing of it in a check; the files that are out of date in every mode,
 // remembered for a check's exit status; nothing on standard output but
 // failures in a quiet run. Warnings go to standard error in every mode.
-// Failures are printed by RunTool whatever the mode.
+// Failures are printed by run_tool whatever the mode.
 #pragma once
 
 #include <string>

@@ -148,7 +148,8 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
   // before the buffer is refilled.
   size_t span = position_;
   auto write_span = [&]() {
-    if (out != nullptr && position_ > span) out->write_unchanged(std::string_view(buffer_.data() + span, position_ - span));
+    if (out != nullptr && position_ > span)
+      out->write_unchanged(std::string_view(buffer_.data() + span, position_ - span));
     span = position_;
   };
   for (;;) {

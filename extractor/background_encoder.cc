@@ -75,14 +75,14 @@ std::vector<UnmatchedBlocks> unmatched_blocks(const BackgroundRecord& background
 std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects) {
   std::string block = ";-----START OF BACKGROUND DATA (inserted by PRANDO).\n";
   for (int r = 0; r < kBlockRows; ++r) {
-    block += Format("\t\t;Row %d\n", r + 1);
+    block += formatted("\t\t;Row %d\n", r + 1);
     for (int c = 0; c < kBlockColumns; ++c) {
       std::string name = encode_block(background, objects, r, c);
       if (c % kNamesPerLine == 0) block += "\t\t.db\t";
       if (c % kNamesPerLine == kNamesPerLine - 1) {
         block += name + "\n";
       } else {
-        block += Format("%-8s,", name.c_str());
+        block += formatted("%-8s,", name.c_str());
       }
     }
   }

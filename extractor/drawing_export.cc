@@ -6,13 +6,13 @@
 #include "ascii_text.h"
 #include "failure.h"
 #include "hex_field.h"
-#include "level_arguments.h"
+#include "prando_status.h"
 #include "text_reader.h"
+#include "dos_names.h"
 
 namespace {
 
-const size_t kPieceLimit = 119;
-const size_t kNameLength = 8;
+const size_t kPieceLimit = kPrandoPieceLimit;
 
 bool is_lower_case_letter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -66,18 +66,19 @@ class ExportReader {
     int error = 0;
     platform::File file = platform::open_for_reading(export_.export_path, error);
     if (!file.is_open()) {
-      Fatal(2, Format("Error %d opening file %s!\n", error, export_.export_path.c_str()),
+      fatal(prando_status::kExportNotOpened,
+            formatted("Error %d opening file %s!\n", error, export_.export_path.c_str()),
             {export_.export_path, 0, "cannot open: " + error_text(error)});
     }
     reader_.emplace(std::move(file));
-    run_.output.progress(Format("Processing file %s...\n", export_.export_path.c_str()));
+    run_.output.progress(formatted("Processing file %s...\n", export_.export_path.c_str()));
     run_.output.progress("\nReading background data...\n");
 
-    reading_ = Format("before the line \"%s\"", std::string(kBackgroundsMarker).c_str());
+    reading_ = formatted("before the line \"%s\"", std::string(kBackgroundsMarker).c_str());
     skip_to(starts_backgrounds);
     next_piece();
 
-    reading_ = Format("before the line \"%s\"", std::string(kObjectsMarker).c_str());
+    reading_ = formatted("before the line \"%s\"", std::string(kObjectsMarker).c_str());
     read_backgrounds();
     if (!export_.any_selected) {
       run_.output.progress("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
@@ -85,7 +86,7 @@ class ExportReader {
       return ExportOutcome::nothing_requested;
     }
     run_.output.progress("\n\nReading object data...\n");
-    reading_ = Format("before the line \"%s\"", std::string(kPalettesMarker).c_str());
+    reading_ = formatted("before the line \"%s\"", std::string(kPalettesMarker).c_str());
     read_objects();
     reader_->close();
     run_.output.progress("\n\n");
@@ -124,7 +125,8 @@ class ExportReader {
   // The read error of the export, with what was wrong on which line of it
   // (0: no line) on standard error.
   [[noreturn]] void export_read_error(long line, const std::string& text) {
-    FatalReadError(3, export_.export_path, export_.line_number, {export_.export_path, line, text});
+    fatal_read_error(prando_status::kExportNotRead, export_.export_path, export_.line_number,
+                     {export_.export_path, line, text});
   }
 
   // The first characters of a piece as a message shows them: at most three,
@@ -191,7 +193,7 @@ class ExportReader {
     int height = static_cast<uint8_t>(hex_field(piece_, 26));
     std::string shown_name = upper_case(up_to_nul(name));
     if (first != 1 || width != 64 || (height != 30 && height != 26)) {
-      invalid_level_data(Format("the header of %s holds 1, 40 and 1E or 1A (hexadecimal) at columns 16, 21 and 26; "
+      invalid_level_data(formatted("the header of %s holds 1, 40 and 1E or 1A (hexadecimal) at columns 16, 21 and 26; "
                                 "found %X, %X and %X",
                                 shown_name.c_str(), first, width, static_cast<unsigned>(height)));
     }
@@ -206,12 +208,12 @@ class ExportReader {
     read_tile_data(record, height);
     reading_ = "in the attribute data of " + record.name;
     read_attribute_data(record, height);
-    reading_ = Format("before the line \"%s\"", std::string(kObjectsMarker).c_str());
-    run_.output.progress(Format("%-10s", record.name.c_str()));
+    reading_ = formatted("before the line \"%s\"", std::string(kObjectsMarker).c_str());
+    run_.output.progress(formatted("%-10s", record.name.c_str()));
   }
 
   [[noreturn]] void invalid_level_data(const std::string& text) {
-    Fatal(5, Format("Invalid level data (line %ld)!\n", export_.line_number),
+    fatal(prando_status::kInvalidLevelData, formatted("Invalid level data (line %ld)!\n", export_.line_number),
           {export_.export_path, reader_->piece_line(), text});
   }
 
@@ -273,20 +275,20 @@ class ExportReader {
     object.tiles[3] = entry_value(piece_, 1);
     read_object_line(object, 3, 1);
     object.attribute = entry_value(piece_, 0);
-    reading_ = Format("before the line \"%s\"", std::string(kPalettesMarker).c_str());
-    run_.output.progress(Format("%-10s", object.name.c_str()));
+    reading_ = formatted("before the line \"%s\"", std::string(kPalettesMarker).c_str());
+    run_.output.progress(formatted("%-10s", object.name.c_str()));
     export_.tables.object_table.push_back(std::move(object));
   }
 
   // Data line `number` (1 to 3) of `object`, with "H'" for its `entries`
   // entries at columns 4 and 9.
   void read_object_line(const ObjectRecord& object, int number, size_t entries) {
-    const std::string what = Format("data line %d of object %s", number, object.name.c_str());
+    const std::string what = formatted("data line %d of object %s", number, object.name.c_str());
     next_data_piece(what);
     for (size_t k = 0; k < entries; ++k) {
       if (!has_entry(piece_, k)) {
-        export_read_error(reader_->piece_line(),
-                          Format("%s holds no \"H'\" at column %zu (columns count from 0)", what.c_str(), 4 + 5 * k));
+        export_read_error(reader_->piece_line(), formatted("%s holds no \"H'\" at column %zu (columns count from 0)",
+                                                           what.c_str(), 4 + 5 * k));
       }
     }
   }

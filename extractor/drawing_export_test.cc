@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "failure.h"
+#include "prando_status.h"
 
 namespace {
+
+using prando_status::kExportNotRead;
+using prando_status::kInvalidLevelData;
 
 // Data lines of `values`, `per_line` entries to a line.
 std::string data_lines(const std::vector<int>& values, size_t per_line = 16) {
@@ -20,7 +24,7 @@ std::string data_lines(const std::vector<int>& values, size_t per_line = 16) {
   for (size_t i = 0; i < values.size(); i += per_line) {
     text += ".DB\t";
     for (size_t k = i; k < values.size() && k < i + per_line; ++k) {
-      text += Format("%sH'%02X", k == i ? "" : ",", values[k]);
+      text += formatted("%sH'%02X", k == i ? "" : ",", values[k]);
     }
     text += "\n";
   }
@@ -28,7 +32,7 @@ std::string data_lines(const std::vector<int>& values, size_t per_line = 16) {
 }
 
 std::string header(const char* name, int first, int width, int height) {
-  return Format("%-10s.DB H'%02X,H'%02X,H'%02X\n", (std::string(name) + ":").c_str(), first, width, height);
+  return formatted("%-10s.DB H'%02X,H'%02X,H'%02X\n", (std::string(name) + ":").c_str(), first, width, height);
 }
 
 // A background whose tile at drawing row y, column x is tile(y, x) and whose
@@ -117,7 +121,7 @@ TEST(DrawingExport, ReadsNoNumbersOutsideTheWindowsAndLinesOfAnyLength) {
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 64; ++x) {
       bool kept = y >= 6 && y <= 27 && x >= 2 && x <= 61;
-      line += (line.empty() ? "" : ",") + (kept ? Format("H'%02X", tile_code(y, x)) : std::string("H'--"));
+      line += (line.empty() ? "" : ",") + (kept ? formatted("H'%02X", tile_code(y, x)) : std::string("H'--"));
       ++count;
       if (count % (1 + count % 23) == 0) {
         tiles += ".DB\t" + line + "\n.DB no entries here\n";
@@ -141,16 +145,21 @@ TEST(DrawingExport, ChecksHeaderNumbersWithTheirOwnWidths) {
     int status;
   };
   const Case cases[] = {
-      {1, 0x40, 0x1e, 0},   {1, 0x40, 0x1a, 0},  {1, 0x40, 0x11e, 0},  // only the height's low 8 bits count
-      {1, 0x140, 0x1e, 5},  {2, 0x40, 0x1e, 5},  {1, 0x40, 0x1c, 5},  {0x101, 0x40, 0x1e, 5},
+      {1, 0x40, 0x1e, 0},
+      {1, 0x40, 0x1a, 0},
+      {1, 0x40, 0x11e, 0},  // only the height's low 8 bits count
+      {1, 0x140, 0x1e, kInvalidLevelData},
+      {2, 0x40, 0x1e, kInvalidLevelData},
+      {1, 0x40, 0x1c, kInvalidLevelData},
+      {0x101, 0x40, 0x1e, kInvalidLevelData},
   };
   for (const Case& c : cases) {
-    std::string text = kStart + Format("level05:  .DB H'%02X,H'%02X,H'%02X\n", c.first, c.width, c.height) +
+    std::string text = kStart + formatted("level05:  .DB H'%02X,H'%02X,H'%02X\n", c.first, c.width, c.height) +
                        data_lines(std::vector<int>(64 * 30, 0)) + data_lines(std::vector<int>(112, 0)) + kObjects +
                        kEnd;
     Result result = read_export(text);
     EXPECT_EQ(result.status, c.status) << c.first << " " << c.width << " " << c.height;
-    if (c.status == 5) {
+    if (c.status == kInvalidLevelData) {
       EXPECT_EQ(result.message, "Invalid level data (line 4)!\n");
     }
   }
@@ -169,7 +178,7 @@ TEST(DrawingExport, SelectsBackgroundsIgnoringCaseAndKeepsFileOrder) {
   // The entries that named a background, for the warning of those none did.
   EXPECT_EQ(result.entry_found, (std::vector<bool>{true, true, false}));
   // Without a selection the stray lower-case line is a header, and invalid.
-  EXPECT_EQ(read_export(text).status, 5);
+  EXPECT_EQ(read_export(text).status, kInvalidLevelData);
 }
 
 TEST(DrawingExport, LoadsObjectsAndSkipsHeadersWithOtherNumbers) {
@@ -208,22 +217,23 @@ TEST(DrawingExport, ReportsMalformedExportsWithTheLineAfterTheLastPieceRead) {
     int line;
   };
   const Case cases[] = {
-      {"empty export", "", 3, 2},
-      {"no backgrounds marker", "; only\n; comments\n", 3, 4},
-      {"tile line without .DB", kStart + header("level05", 1, 64, 26) + ".db\tH'00\n", 3, 6},
+      {"empty export", "", kExportNotRead, 2},
+      {"no backgrounds marker", "; only\n; comments\n", kExportNotRead, 4},
+      {"tile line without .DB", kStart + header("level05", 1, 64, 26) + ".db\tH'00\n", kExportNotRead, 6},
       {"comment before the attributes",
-       kStart + level.substr(0, attribute_start) + "; attributes\n" + level.substr(attribute_start), 3,
-       3 + 1 + 104 + 1 + 1},
+       kStart + level.substr(0, attribute_start) + "; attributes\n" + level.substr(attribute_start),
+       kExportNotRead, 3 + 1 + 104 + 1 + 1},
       {"24 entries in one line", kStart + header("level05", 1, 64, 26) + data_lines(std::vector<int>(24, 0), 24),
-       3, 7},
+       kExportNotRead, 7},
       {"object line with H' at column 5",
-       kStart + level + kObjects + header("rock", 1, 2, 2) + ".DB\t H'01,H'02\n", 3, 114 + 3 + 2},
+       kStart + level + kObjects + header("rock", 1, 2, 2) + ".DB\t H'01,H'02\n", kExportNotRead, 114 + 3 + 2},
       {"third object line without H'",
-       kStart + level + kObjects + header("rock", 1, 2, 2) + data_lines({1, 2}) + data_lines({3, 4}) + ".DB\n", 3,
+       kStart + level + kObjects + header("rock", 1, 2, 2) + data_lines({1, 2}) + data_lines({3, 4}) + ".DB\n",
+       kExportNotRead,
        114 + 5 + 2},
-      {"no palettes marker", kStart + level + kObjects, 3, 114 + 1 + 2},
-      {"Ctrl-Z before the palettes", kStart + level + kObjects + "\x1a" + kEnd, 3, 114 + 1 + 2},
-      {"export ends inside the tiles", kStart + header("level05", 1, 64, 26) + ".DB\tH'00", 3, 6},
+      {"no palettes marker", kStart + level + kObjects, kExportNotRead, 114 + 1 + 2},
+      {"Ctrl-Z before the palettes", kStart + level + kObjects + "\x1a" + kEnd, kExportNotRead, 114 + 1 + 2},
+      {"export ends inside the tiles", kStart + header("level05", 1, 64, 26) + ".DB\tH'00", kExportNotRead, 6},
   };
   // An export that ends after a long comment line: a line of up to 118
   // characters is one piece, of 119 to 237 two, of 238 three (the newline
@@ -231,14 +241,14 @@ TEST(DrawingExport, ReportsMalformedExportsWithTheLineAfterTheLastPieceRead) {
   std::vector<Case> all(std::begin(cases), std::end(cases));
   for (auto [length, pieces] : {std::pair{118, 1}, {119, 2}, {120, 2}, {237, 2}, {238, 3}, {239, 3}, {240, 3}}) {
     all.push_back({"an export cut after a long comment line", "; cut short\n;" + std::string(length - 1, 'x') + "\n",
-                   3, 1 + pieces + 2});
+                   kExportNotRead, 1 + pieces + 2});
   }
   for (const Case& c : all) {
     SCOPED_TRACE(std::to_string(c.text.size()) + " bytes");
     Result result = read_export(c.text);
     EXPECT_EQ(result.status, c.status) << c.what;
-    if (c.status == 3) {
-      EXPECT_NE(result.message.find(Format(" on line %d!\n", c.line)), std::string::npos)
+    if (c.status == kExportNotRead) {
+      EXPECT_NE(result.message.find(formatted(" on line %d!\n", c.line)), std::string::npos)
           << c.what << ": " << result.message;
     }
   }
@@ -249,7 +259,7 @@ TEST(DrawingExport, RefusesRequestedNamesThatAreNoPlainFileNames) {
     std::string text = kStart + name + ":" + header("", 1, 64, 26).substr(name.size() + 1) +
                        data_lines(std::vector<int>(64 * 26, 0)) + data_lines(std::vector<int>(112, 0)) + kObjects +
                        kEnd;
-    EXPECT_EQ(read_export(text).status, 5) << name;
+    EXPECT_EQ(read_export(text).status, kInvalidLevelData) << name;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "prando_status.h"
 #include "process.h"
 #include "run_output.h"
 
@@ -26,11 +27,12 @@ void replace_extension(std::string& work_path, size_t dot, const char* extension
 // The real run, a dry run and a check alike end here when there is no
 // converter to run.
 [[noreturn]] void fail_for_missing_converter(const std::string& export_path, const std::string& drawing_path) {
-  Fatal(6, Format("Error: the converter FENTALOR is not on the search path; %s cannot be regenerated from %s!\n",
+  fatal(prando_status::kExportNotRegenerated,
+        formatted("Error: the converter FENTALOR is not on the search path; %s cannot be regenerated from %s!\n",
                   export_path.c_str(), drawing_path.c_str()),
         {export_path, 0,
-         Format("cannot be regenerated from %s: no FENTALOR or fentalor on the search path (PATH)",
-                drawing_path.c_str())});
+         formatted("cannot be regenerated from %s: no FENTALOR or fentalor on the search path (PATH)",
+                   drawing_path.c_str())});
 }
 
 // How FENTALOR failed, as the failure message tells it ("ended with status
@@ -38,14 +40,14 @@ void replace_extension(std::string& work_path, size_t dot, const char* extension
 std::string converter_failure(const platform::ProgramEnd& end) {
   switch (end.kind) {
     case platform::EndKind::exited:
-      return end.status == 0 ? "" : Format("ended with status %lu", end.status);
+      return end.status == 0 ? "" : formatted("ended with status %lu", end.status);
     case platform::EndKind::signalled:
-      if (end.signal_name.empty()) return Format("was ended by signal %d", end.signal_number);
-      return Format("was ended by signal %d (%s)", end.signal_number, end.signal_name.c_str());
+      if (end.signal_name.empty()) return formatted("was ended by signal %d", end.signal_number);
+      return formatted("was ended by signal %d (%s)", end.signal_number, end.signal_name.c_str());
     case platform::EndKind::not_started:
       break;
   }
-  return Format("could not be started (error %d)", end.error);
+  return formatted("could not be started (error %d)", end.error);
 }
 
 // Ends the run when the export beside the drawing is missing after a
@@ -55,14 +57,16 @@ void check_regenerated(const platform::FileStamp& drawing_stamp, const std::stri
                        const std::string& export_path, const std::string& drawing_path) {
   platform::FileStamp export_stamp = platform::read_file_stamp(export_beside);
   if (!export_stamp.known) {
-    Fatal(6, Format("Error: FENTALOR wrote no %s from %s!\n", export_path.c_str(), drawing_path.c_str()),
-          {export_beside, 0, Format("FENTALOR ended well but did not write it from %s", drawing_path.c_str())});
+    fatal(prando_status::kExportNotRegenerated,
+          formatted("Error: FENTALOR wrote no %s from %s!\n", export_path.c_str(), drawing_path.c_str()),
+          {export_beside, 0, formatted("FENTALOR ended well but did not write it from %s", drawing_path.c_str())});
   }
   if (drawing_is_newer(drawing_stamp, export_stamp)) {
-    Fatal(6, Format("Error: FENTALOR left %s older than %s; it was not regenerated!\n", export_path.c_str(),
+    fatal(prando_status::kExportNotRegenerated,
+          formatted("Error: FENTALOR left %s older than %s; it was not regenerated!\n", export_path.c_str(),
                     drawing_path.c_str()),
           {export_beside, 0,
-           Format("FENTALOR ended well but left it older than %s: it was not written anew", drawing_path.c_str())});
+           formatted("FENTALOR ended well but left it older than %s: it was not written anew", drawing_path.c_str())});
   }
 }
 
@@ -103,14 +107,14 @@ void update_export(const std::string& export_path, RunOutput& output) {
   if (!drawing_is_newer(drawing_stamp, export_stamp)) return;
 
   if (!output.writes()) {
-    output.out_of_date(Format("%s would be regenerated from %s first; "
+    output.out_of_date(formatted("%s would be regenerated from %s first; "
                               "its backgrounds are judged against the export as it stands.\n",
                               export_path.c_str(), drawing_path.c_str()));
     // A real run would fail here: a check must not pass where it would.
     if (platform::find_program("FENTALOR").empty()) fail_for_missing_converter(export_path, drawing_path);
     return;
   }
-  output.progress(Format("Updating %s...\n", export_path.c_str()));
+  output.progress(formatted("Updating %s...\n", export_path.c_str()));
   std::string converter = platform::find_program("FENTALOR");
   if (converter.empty()) fail_for_missing_converter(export_path, drawing_path);
   platform::ProgramEnd end =
@@ -118,9 +122,10 @@ void update_export(const std::string& export_path, RunOutput& output) {
   output.progress("\n");
   std::string failure = converter_failure(end);
   if (!failure.empty()) {
-    Fatal(6, Format("Error: FENTALOR %s; %s was not regenerated from %s!\n", failure.c_str(), export_path.c_str(),
+    fatal(prando_status::kExportNotRegenerated,
+          formatted("Error: FENTALOR %s; %s was not regenerated from %s!\n", failure.c_str(), export_path.c_str(),
                     drawing_path.c_str()),
-          {export_path, 0, Format("not regenerated from %s: FENTALOR %s", drawing_path.c_str(), failure.c_str())});
+          {export_path, 0, formatted("not regenerated from %s: FENTALOR %s", drawing_path.c_str(), failure.c_str())});
   }
   check_regenerated(drawing_stamp, export_beside, export_path, drawing_path);
 }

@@ -9,9 +9,10 @@
 // replaced by DRW) with that of the export beside it (extension TXT) and,
 // when the drawing is newer or that export has no stamp, prints
 // "Updating <export_path>..." and runs FENTALOR on the path without its
-// extension, its folders spelled as they stand on disk. The extension is everything behind the first '.' of the last
-// path component; a file name without a '.' has no drawing to compare (a
-// '.' in a folder name does not count).
+// extension, its folders spelled as they stand on disk. The extension is
+// everything behind the first '.' of the last path component; a file name
+// without a '.' has no drawing to compare (a '.' in a folder name does not
+// count).
 //
 // Ends the run with status 6 when the export cannot be regenerated: FENTALOR
 // is not on the search path, cannot be started, ends with a status other

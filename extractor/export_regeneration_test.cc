@@ -24,6 +24,7 @@
 #include "process_runner.h"
 #include "test_files.h"
 #include "test_system.h"
+#include "prando_status.h"
 
 namespace fs = std::filesystem;
 
@@ -325,7 +326,7 @@ TEST_F(ExportRegenerationTest, WithoutAConverterEveryModeEndsTheRun) {
     SCOPED_TRACE(static_cast<int>(each.mode));
     Failure failure;
     EXPECT_EQ(capture_update("LEV01-10.TXT", each.mode, failure), each.output);
-    EXPECT_EQ(failure.status, 6);
+    EXPECT_EQ(failure.status, prando_status::kExportNotRegenerated);
     EXPECT_EQ(failure.message,
               "Error: the converter FENTALOR is not on the search path; LEV01-10.TXT cannot be regenerated from "
               "LEV01-10.DRW!\n");

@@ -1,5 +1,5 @@
-// The tables a drawing export is loaded into, and the per-export state the
-// reader and writers share.
+// The tables a drawing export is loaded into: its requested backgrounds and
+// all its objects, which the reader fills and the encoder reads.
 #pragma once
 
 #include <array>

@@ -5,12 +5,14 @@
 #include "ascii_text.h"
 #include "failure.h"
 #include "output_file.h"
+#include "prando_status.h"
 #include "text_reader.h"
 #include "text_writer.h"
+#include "dos_names.h"
 
 namespace {
 
-const size_t kPieceLimit = 119;
+const size_t kPieceLimit = kPrandoPieceLimit;
 // A rewrite keeps every byte of the level file: one behind a Ctrl-Z, which
 // reading takes as the end of the text, would be lost, so such a file is
 // refused as unreadable. A Ctrl-Z that ends the file still ends its text.
@@ -70,7 +72,7 @@ namespace {
   std::string text = reader.text_after_ctrl_z()
                          ? "bytes follow a Ctrl-Z, which ends the text; rewriting the file would drop them"
                          : "cannot read: " + error_text(reader.error());
-  FatalReadError(8, level_path, line_number, {level_path, reader.line(), text});
+  fatal_read_error(prando_status::kLevelFileFailed, level_path, line_number, {level_path, reader.line(), text});
 }
 
 }  // namespace
@@ -87,11 +89,11 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
     case CopyEnd::failed:
       level_read_failure(reader, level_path, line_number);
     case CopyEnd::end_of_file:
-      FatalReadError(8, level_path, line_number,
+      fatal_read_error(prando_status::kLevelFileFailed, level_path, line_number,
                      {level_path, 0,
                       reader.last_line() == 0
                           ? "the file is empty"
-                          : Format("no line begins \"%s\"", std::string(kBlockStart).c_str())});
+                          : formatted("no line begins \"%s\"", std::string(kBlockStart).c_str())});
   }
   const long start_line = reader.piece_line();
   // The old block, passed over up to and including its end marker line.
@@ -101,9 +103,9 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
     case CopyEnd::failed:
       level_read_failure(reader, level_path, line_number);
     case CopyEnd::end_of_file:
-      FatalReadError(8, level_path, line_number,
+      fatal_read_error(prando_status::kLevelFileFailed, level_path, line_number,
                      {level_path, start_line,
-                      Format("\"%s\" is missing after line %ld", std::string(kBlockEnd).c_str(), start_line)});
+                      formatted("\"%s\" is missing after line %ld", std::string(kBlockEnd).c_str(), start_line)});
   }
   if (out != nullptr) out->write(block);
   // The text after the block, to the end of the file.
@@ -126,26 +128,32 @@ namespace {
     case Step::finding_target:
     case Step::link_refused:
     case Step::opening_target:
-      Fatal(8, Format("Error %d opening file %s!\n", problem.error, level), diagnostic);
+      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s!\n", problem.error, level),
+            diagnostic);
     case Step::reading_target:
-      FatalReadError(8, level_path, line_number, diagnostic);
+      fatal_read_error(prando_status::kLevelFileFailed, level_path, line_number, diagnostic);
     case Step::target_read_only:
-      Fatal(8, Format("Error %d opening file %s for write!\n", problem.error, level), diagnostic);
+      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s for write!\n", problem.error, level),
+            diagnostic);
     case Step::claiming:
-      Fatal(8, Format("Error %d opening file %s for write!\n", problem.error, temp), diagnostic);
+      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s for write!\n", problem.error, temp),
+            diagnostic);
     case Step::waiting:
-      Fatal(8, Format("Error: %s is held by another run; gave up waiting for it!\n", level), diagnostic);
+      fatal(prando_status::kLevelFileFailed,
+            formatted("Error: %s is held by another run; gave up waiting for it!\n", level), diagnostic);
     case Step::writing:
-      Fatal(8, Format("Error %d writing file %s!\n", problem.error, temp), diagnostic);
+      fatal(prando_status::kLevelFileFailed, formatted("Error %d writing file %s!\n", problem.error, temp), diagnostic);
     case Step::target_changed:
-      Fatal(8, Format("Error: %s changed while it was being rewritten; it is left as it is!\n", level), diagnostic);
+      fatal(prando_status::kLevelFileFailed,
+            formatted("Error: %s changed while it was being rewritten; it is left as it is!\n", level), diagnostic);
     case Step::renaming:
-      Fatal(8, Format("Error %d renaming file %s to %s!\n", problem.error, temp, level), diagnostic);
+      fatal(prando_status::kLevelFileFailed,
+            formatted("Error %d renaming file %s to %s!\n", problem.error, temp, level), diagnostic);
     case Step::flushing_folder:
     case Step::none:
       break;
   }
-  Fatal(8, Format("Error %d writing file %s!\n", problem.error, level), diagnostic);
+  fatal(prando_status::kLevelFileFailed, formatted("Error %d writing file %s!\n", problem.error, level), diagnostic);
 }
 
 // --unmatched: for each pattern of the background that matches no object,
@@ -153,13 +161,13 @@ namespace {
 void warn_of_unmatched_blocks(const RunState& run, const std::string& export_path, const BackgroundRecord& background,
                               const ObjectLookup& objects) {
   for (const UnmatchedBlocks& blocks : unmatched_blocks(background, objects)) {
-    run.output.warning({export_path, background.header_line,
-                        Format("%s: %d block%s of tiles H'%02X H'%02X H'%02X H'%02X, palette %d, match%s no object and "
-                               "%s EMPTY; the first is in row %d, column %d",
-                               background.name.c_str(), blocks.count, blocks.count == 1 ? "" : "s", blocks.tiles[0],
-                               blocks.tiles[1], blocks.tiles[2], blocks.tiles[3], blocks.attribute,
-                               blocks.count == 1 ? "es" : "", blocks.count == 1 ? "is" : "are", blocks.first_row + 1,
-                               blocks.first_column + 1)});
+    run.output.warning(
+        {export_path, background.header_line,
+         formatted("%s: %d block%s of tiles H'%02X H'%02X H'%02X H'%02X, palette %d, match%s no object and "
+                   "%s EMPTY; the first is in row %d, column %d",
+                   background.name.c_str(), blocks.count, blocks.count == 1 ? "" : "s", blocks.tiles[0],
+                   blocks.tiles[1], blocks.tiles[2], blocks.tiles[3], blocks.attribute, blocks.count == 1 ? "es" : "",
+                   blocks.count == 1 ? "is" : "are", blocks.first_row + 1, blocks.first_column + 1)});
   }
 }
 
@@ -169,8 +177,8 @@ void update_level_file(const RunPlan& plan, RunState& run, const ExportState& ex
                        const ObjectLookup& objects) {
   const BackgroundRecord& background = export_state.tables.background_table[slot];
   const std::string& name = background.name;
-  const std::string level_path = name + ".LEV";
-  const std::string temp_path = name + ".$$$";
+  const std::string level_path = level_file_of(name);
+  const std::string temp_path = temporary_file_of_level(name);
   long line_number = 1;
   std::string block = background_block(background, objects);
   const bool writes = run.output.writes();
@@ -192,7 +200,7 @@ void update_level_file(const RunPlan& plan, RunState& run, const ExportState& ex
   }
   TextWriter* out = file.writer();
   bool exists = file.target_exists();
-  if (writes) run.output.progress(Format(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
+  if (writes) run.output.progress(formatted(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
   if (exists) {
     int error = 0;
     platform::File existing = file.open_target(error);

@@ -2,4 +2,4 @@
 #include "failure.h"
 #include "run_plan.h"
 
-int main(int argc, char** argv) { return RunTool(argc, argv, "prando", run_prando); }
+int main(int argc, char** argv) { return run_tool(argc, argv, "prando", run_prando); }

@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "level_arguments.h"
 #include "level_file.h"
+#include "prando_status.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ const LevelListRules kPrandoRules = {"level%02d", false, ".TXT"};
 // Ends the run with the usage text, exit status 1, saying why on standard
 // error.
 [[noreturn]] void print_usage(const char* why) {
-  Fatal(1, kUsage, {"", 0, Format("%s (see prando --help)", why)});
+  fatal(exit_status::kUsage, kUsage, {"", 0, formatted("%s (see prando --help)", why)});
 }
 
 // Warns of the level arguments that ask for nothing, which the run drops.
@@ -77,13 +78,13 @@ void warn_of_backgrounds_not_found(const RunPlan& plan, const RunState& run) {
   if (missing.empty()) return;
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "\"" : ", \"") + name + "\"";
-  run.output.warning({"", 0, Format("no export read holds %s", names.c_str())});
+  run.output.warning({"", 0, formatted("no export read holds %s", names.c_str())});
 }
 
 std::string decade_export_name(int decade) {
   int first = 10 * decade + 1;
   int last = decade == 9 ? 99 : 10 * decade + 10;
-  return Format("LEV%02d-%02d.TXT", first, last);
+  return formatted("LEV%02d-%02d.TXT", first, last);
 }
 
 // The plan of the command line: what to read and what to ask for.

@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "fuzz_support.h"
 #include "run_state.h"
+#include "prando_status.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::enter_scratch_directory();
@@ -42,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::require(object.name.size() <= 8, "object names hold at most 8 characters");
     }
   } catch (const Failure& failure) {
-    fuzz::require(failure.status == 2 || failure.status == 3 || failure.status == 5,
+    fuzz::require(failure.status == prando_status::kExportNotOpened ||
+                      failure.status == prando_status::kExportNotRead ||
+                      failure.status == prando_status::kInvalidLevelData,
                   "the export reader ends with status 2, 3 or 5");
   }
   return 0;

@@ -10,9 +10,9 @@
 namespace fuzz {
 
 // Makes a scratch directory (in /dev/shm when there is one), enters it and
-// sends standard output to /dev/null; sets up the tools' interrupt guard
-// while keeping libFuzzer's signal handlers. Call once, from
-// LLVMFuzzerInitialize.
+// sends standard output to /dev/null. The tools' interrupt guard is not set
+// up (only a tool's start does that), so libFuzzer keeps its own signal
+// handlers. Call once, from LLVMFuzzerInitialize.
 void enter_scratch_directory();
 
 // Writes `size` bytes to `path` in the current directory, replacing it.

@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "fuzz_support.h"
 #include "level_arguments.h"
+#include "exit_status.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void check_command_line(const std::vector<std::string>& arguments, const LevelLi
     if (!line.decade_flags[k]) continue;
     bool found = false;
     for (int n = static_cast<int>(10 * k + 1); n <= static_cast<int>(10 * k + 10); ++n) {
-      if (listed.count(Format(rules.number_format, n)) == 1) found = true;
+      if (listed.count(formatted(rules.number_format, n)) == 1) found = true;
     }
     fuzz::require(found, "a decade flag belongs to a listed level");
   }
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildRequest request = build_level_list(arguments, RunOutput("toskaren", RunMode::write, false, false));
     fuzz::require(!request.level_list.empty(), "a build request lists a level");
   } catch (const Failure& failure) {
-    fuzz::require(failure.status == 1, "a command line without levels ends with the usage, status 1");
+    fuzz::require(failure.status == exit_status::kUsage, "a command line without levels ends with the usage, status 1");
   }
   return 0;
 }

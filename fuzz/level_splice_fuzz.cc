@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "level_file.h"
 #include "run_state.h"
+#include "prando_status.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool splice(const ExportState& export_state) {
     update_level_file(kPlan, run, export_state, 0, objects);
     return true;
   } catch (const Failure& failure) {
-    fuzz::require(failure.status == 8, "a level file failure ends with status 8");
+    fuzz::require(failure.status == prando_status::kLevelFileFailed, "a level file failure ends with status 8");
     return false;
   }
 }
@@ -79,15 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int verdict = check(run);
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == input, "a check leaves the level file as it was");
   bool rewritten = splice(run);
-  fuzz::require((verdict == 8) == !rewritten, "a check fails exactly when the run fails");
+  fuzz::require((verdict == prando_status::kLevelFileFailed) == !rewritten, "a check fails exactly when the run fails");
   fuzz::require(!fuzz::file_exists("LEVEL02.$$$"), "no temporary file is left");
   std::string first = fuzz::read_file("LEVEL02.LEV");
   if (!rewritten) {
     fuzz::require(first == input, "a failed splice leaves the level file as it was");
     return 0;
   }
-  fuzz::require((verdict == 1) == (first != input), "a check finds out of date exactly what the run changes");
-  fuzz::require(check(run) == 0, "a rewritten level file is up to date");
+  fuzz::require((verdict == exit_status::kOutOfDate) == (first != input),
+                "a check finds out of date exactly what the run changes");
+  fuzz::require(check(run) == exit_status::kSuccess, "a rewritten level file is up to date");
   fuzz::require(splice(run), "a rewritten level file is read back");
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == first, "a rewrite of a rewrite changes nothing");
   return 0;

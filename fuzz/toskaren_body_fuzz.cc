@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "fuzz_support.h"
 #include "main_levels_file.h"
+#include "toskaren_status.h"
 
 namespace {
 
@@ -46,11 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunOutput output("toskaren", RunMode::write, false, false);
     write_main_levels_file(request, output);
   } catch (const Failure& failure) {
-    fuzz::require(failure.status == 3 || failure.status == 4, "a bad level file ends with status 3 or 4");
+    fuzz::require(
+        failure.status == toskaren_status::kLevelFileNotRead || failure.status == toskaren_status::kNotALevelFile,
+        "a bad level file ends with status 3 or 4");
     fuzz::require(verdict == failure.status, "a check fails with the run's status");
     written = false;
   }
-  if (written) fuzz::require(verdict == 1 && check(request) == 0, "a check finds the file to make, then none");
+  if (written)
+    fuzz::require(verdict == exit_status::kOutOfDate && check(request) == exit_status::kSuccess,
+                  "a check finds the file to make, then none");
   fuzz::require(!fuzz::file_exists("LEVELS.INC.$$$"), "no temporary file is left");
   if (!written) {
     fuzz::require(!fuzz::file_exists("LEVELS.INC"), "a failed run leaves no main levels file");

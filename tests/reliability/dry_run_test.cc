@@ -220,7 +220,8 @@ TEST(DryRunAgreement, PrandoChecksSayWhatARealRunThenChanges) {
     for (const char* name : kLevelNames) {
       int kind = static_cast<int>(random() % 9);
       if (kind == 7) continue;  // no level file
-      std::string text = kind == 8 ? sample_level_file() : variant_of(current[name], ";-----START OF BACKGROUND", kind, random);
+      std::string text =
+          kind == 8 ? sample_level_file() : variant_of(current[name], ";-----START OF BACKGROUND", kind, random);
       write_bytes(scratch.path() / name, text);
     }
     // Now and then a drawing newer than the export, and one folder in ten
@@ -308,7 +309,8 @@ TEST(DryRun, TouchesNoFileWhateverStandsAtTheTemporaryNames) {
         write_bytes(scratch.path() / "LEV01-10.TXT", sample_export());
         write_newer_drawing(scratch.path());
         write_bytes(scratch.path() / "LEVEL02.LEV", large_level_file(300 * 1024));
-        write_bytes(scratch.path() / "LEVELS.INC", ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older one\r\n");
+        write_bytes(scratch.path() / "LEVELS.INC",
+                    ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older one\r\n");
         trap.set(scratch.path() / tool.temporary, outside);
         auto before = entries_of(scratch.path());
         auto outside_before = entries_of(elsewhere.path());

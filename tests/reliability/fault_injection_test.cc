@@ -28,18 +28,17 @@
 
 #include "failure.h"
 #include "fixtures.h"
+#include "prando_status.h"
+#include "toskaren_status.h"
 
 namespace reliability {
 namespace {
 
 const size_t kLargeSurvivingText = 200 * 1024;
 
-// Status of prando when a level file cannot be read or written.
-const int kPrandoLevelFileStatus = 8;
-// Status of toskaren when the main levels file cannot be opened or written,
-// and when a level file cannot be opened.
-const int kToskarenOutputStatus = 2;
-const int kToskarenLevelFileStatus = 3;
+const int kPrandoLevelFileStatus = prando_status::kLevelFileFailed;
+const int kToskarenOutputStatus = toskaren_status::kMainLevelsFileFailed;
+const int kToskarenLevelFileStatus = toskaren_status::kLevelFileNotRead;
 
 // What a toskaren run finds in place of the main levels file before it.
 const char kOlderMainLevelsFile[] =
@@ -394,13 +393,16 @@ std::vector<Fault> faults() {
   const int kNotPermitted = 1;
   std::vector<Fault> rows = {
       // Cross-platform: the same rows on Linux and under wine.
-      {"target read-only", p, target_read_only, k8, Format("Error %d opening file LEVEL02.LEV for write!\n", kAccess),
-       Target::kept, kPrandoFolder},
-      {"temporary name is a folder", p, temp_name_is_a_folder, k8,
-       Format("Error %d opening file LEVEL02.$$$ for write!\n", 21), Target::kept,
+      {"target read-only", p, target_read_only, k8,
+       formatted("Error %d opening file LEVEL02.LEV for write!\n", kAccess), Target::kept, kPrandoFolder},
+      {"temporary name is a folder",
+       p,
+       temp_name_is_a_folder,
+       k8,
+       formatted("Error %d opening file LEVEL02.$$$ for write!\n", 21),
+       Target::kept,
        {"LEV01-10.TXT", "LEVEL02.$$$", "LEVEL02.LEV"}},
-      {"a read fails partway through the level file", p,
-       planted("call=read,file=LEVEL02.LEV,after=50000,error=5"), k8,
+      {"a read fails partway through the level file", p, planted("call=read,file=LEVEL02.LEV,after=50000,error=5"), k8,
        "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kPrandoFolder},
       {"a check's comparing read of the level file fails", p,
        planted("call=read,file=LEVEL02.LEV,after=size+1000,error=5", {"--check", "2"}), k8,
@@ -408,49 +410,55 @@ std::vector<Fault> faults() {
       {"a dry run's comparing read of the level file fails", p,
        planted("call=read,file=LEVEL02.LEV,after=size+1000,error=5", {"-n", "2"}), k8,
        "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kPrandoFolder},
-      {"a read fails partway through the export", p, planted("call=read,file=LEV01-10.TXT,after=10000,error=5"), 2 + 1,
-       "\nError reading file LEV01-10.TXT on line %N!\n", Target::kept, kPrandoFolder},
-      {"the export cannot be opened", p, planted("call=open,file=LEV01-10.TXT,error=13"), 2,
-       Format("Error %d opening file LEV01-10.TXT!\n", kAccess), Target::kept, kPrandoFolder},
+      {"a read fails partway through the export", p, planted("call=read,file=LEV01-10.TXT,after=10000,error=5"),
+       prando_status::kExportNotRead, "\nError reading file LEV01-10.TXT on line %N!\n", Target::kept, kPrandoFolder},
+      {"the export cannot be opened", p, planted("call=open,file=LEV01-10.TXT,error=13"),
+       prando_status::kExportNotOpened, formatted("Error %d opening file LEV01-10.TXT!\n", kAccess), Target::kept,
+       kPrandoFolder},
       {"the temporary file cannot be claimed", p, planted("call=claim,file=LEVEL02.$$$,error=13"), k8,
-       Format("Error %d opening file LEVEL02.$$$ for write!\n", kAccess), Target::kept, kPrandoFolder},
+       formatted("Error %d opening file LEVEL02.$$$ for write!\n", kAccess), Target::kept, kPrandoFolder},
       {"the level file cannot be locked", p, planted("call=lock,file=LEVEL02.LEV,error=5"), k8,
-       Format("Error %d opening file LEVEL02.LEV!\n", kIo), Target::kept, kPrandoFolder},
+       formatted("Error %d opening file LEVEL02.LEV!\n", kIo), Target::kept, kPrandoFolder},
       {"the attributes cannot be copied", p, planted("call=attributes,file=LEVEL02.LEV,error=1"), k8,
-       Format("Error %d writing file LEVEL02.$$$!\n", kNotPermitted), Target::kept, kPrandoFolder},
+       formatted("Error %d writing file LEVEL02.$$$!\n", kNotPermitted), Target::kept, kPrandoFolder},
       {"a write fails partway", p, planted("call=write,file=LEVEL02.$$$,after=20000,error=28"), k8,
-       Format("Error %d writing file LEVEL02.$$$!\n", kNoSpace), Target::kept, kPrandoFolder},
+       formatted("Error %d writing file LEVEL02.$$$!\n", kNoSpace), Target::kept, kPrandoFolder},
       {"the temporary file's flush fails", p, planted("call=sync,file=LEVEL02.$$$,error=5"), k8,
-       Format("Error %d writing file LEVEL02.$$$!\n", kIo), Target::kept, kPrandoFolder},
+       formatted("Error %d writing file LEVEL02.$$$!\n", kIo), Target::kept, kPrandoFolder},
       {"the temporary file's close fails", p, planted("call=close,file=LEVEL02.$$$,error=5"), k8,
-       Format("Error %d writing file LEVEL02.$$$!\n", kIo), Target::kept, kPrandoFolder},
+       formatted("Error %d writing file LEVEL02.$$$!\n", kIo), Target::kept, kPrandoFolder},
       {"the rename fails", p, planted("call=rename,file=LEVEL02.$$$,error=1"), k8,
-       Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", kNotPermitted), Target::kept, kPrandoFolder},
+       formatted("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", kNotPermitted), Target::kept, kPrandoFolder},
       {"the folder's flush fails", p, planted("call=flush,error=5"), k8,
-       Format("Error %d writing file LEVEL02.LEV!\n", kIo), Target::replaced, kPrandoFolder},
+       formatted("Error %d writing file LEVEL02.LEV!\n", kIo), Target::replaced, kPrandoFolder},
 
-      {"target read-only", t, target_read_only, k2, Format("Error %d opening file LEVELS.INC!\n", kAccess),
+      {"target read-only", t, target_read_only, k2, formatted("Error %d opening file LEVELS.INC!\n", kAccess),
        Target::kept, kToskarenFolder},
-      {"temporary name is a folder", t, temp_name_is_a_folder, k2, Format("Error %d opening file LEVELS.INC!\n", 21),
-       Target::kept, {"LEVEL02.LEV", "LEVELS.INC", "LEVELS.INC.$$$"}},
-      {"a level file missing", t, with_a_missing_level, k3, Format("\nError %d opening file LEVEL03.LEV!\n", 2),
+      {"temporary name is a folder",
+       t,
+       temp_name_is_a_folder,
+       k2,
+       formatted("Error %d opening file LEVELS.INC!\n", 21),
+       Target::kept,
+       {"LEVEL02.LEV", "LEVELS.INC", "LEVELS.INC.$$$"}},
+      {"a level file missing", t, with_a_missing_level, k3, formatted("\nError %d opening file LEVEL03.LEV!\n", 2),
        Target::kept, kToskarenFolder},
       {"a check finds a folder for the main levels file", t, output_is_a_folder_in_a_check, k2,
-       Format("Error %d opening file LEVELS.INC!\n", 21), Target::kept, kToskarenFolder},
+       formatted("Error %d opening file LEVELS.INC!\n", 21), Target::kept, kToskarenFolder},
       {"a read fails partway through a level file", t, planted("call=read,file=LEVEL02.LEV,after=50000,error=5"), k3,
        "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kToskarenFolder},
       {"a check's comparing read of the main levels file fails", t,
        planted("call=read,file=LEVELS.INC,after=size+0,error=5", {"--check", "2"}), k2,
-       Format("\nError %d reading file LEVELS.INC!\n", kIo), Target::kept, kToskarenFolder},
+       formatted("\nError %d reading file LEVELS.INC!\n", kIo), Target::kept, kToskarenFolder},
       {"the temporary file cannot be claimed", t, planted("call=claim,file=LEVELS.INC.$$$,error=13"), k2,
-       Format("Error %d opening file LEVELS.INC!\n", kAccess), Target::kept, kToskarenFolder},
+       formatted("Error %d opening file LEVELS.INC!\n", kAccess), Target::kept, kToskarenFolder},
       {"a write fails partway", t, planted("call=write,file=LEVELS.INC.$$$,after=20000,error=28"), k2,
-       Format("\nError %d writing file LEVELS.INC!\n", kNoSpace), Target::kept, kToskarenFolder},
+       formatted("\nError %d writing file LEVELS.INC!\n", kNoSpace), Target::kept, kToskarenFolder},
       {"the rename fails", t, planted("call=rename,file=LEVELS.INC.$$$,error=1"), k2,
-       Format("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", kNotPermitted), Target::kept,
+       formatted("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", kNotPermitted), Target::kept,
        kToskarenFolder},
       {"the folder's flush fails", t, planted("call=flush,error=5"), k2,
-       Format("\nError %d writing file LEVELS.INC!\n", kIo), Target::replaced, kToskarenFolder},
+       formatted("\nError %d writing file LEVELS.INC!\n", kIo), Target::replaced, kToskarenFolder},
   };
 #ifndef _WIN32
   // The kernel's own behaviour, and faults only POSIX systems have.
@@ -458,67 +466,86 @@ std::vector<Fault> faults() {
   auto fifo_export = [](Scene& scene) { return fifo_in_place_of(scene, "LEV01-10.TXT"); };
   auto fifo_drawing = [](Scene& scene) { return fifo_in_place_of(scene, "LEV01-10.DRW"); };
   const std::vector<Fault> posix_rows = {
-      {"full disk", p, tmpfs_nearly_full, k8, Format("Error %d writing file LEVEL02.$$$!\n", ENOSPC), Target::kept,
+      {"full disk",
+       p,
+       tmpfs_nearly_full,
+       k8,
+       formatted("Error %d writing file LEVEL02.$$$!\n", ENOSPC),
+       Target::kept,
        {"FILLER", "LEV01-10.TXT", "LEVEL02.LEV"}},
-      {"file size limit", p, file_size_limit, k8, Format("Error %d writing file LEVEL02.$$$!\n", EFBIG), Target::kept,
-       kPrandoFolder},
-      {"folder not writable", p, folder_not_writable, k8,
-       Format("Error %d opening file LEVEL02.$$$ for write!\n", EACCES), Target::kept, kPrandoFolder},
-      {"level file not readable", p, level_file_not_readable, k8,
-       Format("Error %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kPrandoFolder},
-      {"target of another user", p, target_of_another_user, k8,
-       Format("Error %d opening file LEVEL02.LEV for write!\n", EACCES), Target::kept, kPrandoFolder},
-      {"rename refused", p, rename_refused, k8,
-       Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EPERM), Target::kept, kPrandoFolder},
-      {"rename onto a mount point", p, rename_onto_mount_point, k8,
-       Format("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EBUSY), Target::kept, kPrandoFolder},
-      {"file flush fails", p, flush_fails("FILE", EIO), k8, Format("Error %d writing file LEVEL02.$$$!\n", EIO),
+      {"file size limit", p, file_size_limit, k8, formatted("Error %d writing file LEVEL02.$$$!\n", EFBIG),
        Target::kept, kPrandoFolder},
-      {"folder flush fails", p, flush_fails("FOLDER", EIO), k8, Format("Error %d writing file LEVEL02.LEV!\n", EIO),
+      {"folder not writable", p, folder_not_writable, k8,
+       formatted("Error %d opening file LEVEL02.$$$ for write!\n", EACCES), Target::kept, kPrandoFolder},
+      {"level file not readable", p, level_file_not_readable, k8,
+       formatted("Error %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kPrandoFolder},
+      {"target of another user", p, target_of_another_user, k8,
+       formatted("Error %d opening file LEVEL02.LEV for write!\n", EACCES), Target::kept, kPrandoFolder},
+      {"rename refused", p, rename_refused, k8,
+       formatted("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EPERM), Target::kept, kPrandoFolder},
+      {"rename onto a mount point", p, rename_onto_mount_point, k8,
+       formatted("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EBUSY), Target::kept, kPrandoFolder},
+      {"file flush fails", p, flush_fails("FILE", EIO), k8, formatted("Error %d writing file LEVEL02.$$$!\n", EIO),
+       Target::kept, kPrandoFolder},
+      {"folder flush fails", p, flush_fails("FOLDER", EIO), k8, formatted("Error %d writing file LEVEL02.LEV!\n", EIO),
        Target::replaced, kPrandoFolder},
       {"folder flush not supported", p, flush_fails("FOLDER", EINVAL), 0, "\b\b\b, done.\n", Target::replaced,
        kPrandoFolder},
       {"permissions refused", p, permissions_refused, 0, "\b\b\b, done.\n", Target::replaced, kPrandoFolder},
-      {"folder not listable", p, folder_not_listable, k8, Format("Error %d opening file LEVEL02.LEV!\n", EACCES),
-       Target::kept, {"LEV01-10.TXT", "level02.lev"}},
-      {"level file is a FIFO", p, fifo_level, k8, Format("Error %d opening file LEVEL02.LEV!\n", EINVAL),
+      {"folder not listable",
+       p,
+       folder_not_listable,
+       k8,
+       formatted("Error %d opening file LEVEL02.LEV!\n", EACCES),
+       Target::kept,
+       {"LEV01-10.TXT", "level02.lev"}},
+      {"level file is a FIFO", p, fifo_level, k8, formatted("Error %d opening file LEVEL02.LEV!\n", EINVAL),
        Target::kept, kPrandoFolder},
-      {"export is a FIFO", p, fifo_export, 2, Format("Error %d opening file LEV01-10.TXT!\n", EINVAL), Target::kept,
-       kPrandoFolder},
-      {"export is an endless device", p, export_is_endless_device, 2,
-       Format("Error %d opening file LEV01-10.TXT!\n", EINVAL), Target::kept, kPrandoFolder},
-      {"drawing is a FIFO", p, fifo_drawing, 0, "\b\b\b, done.\n", Target::replaced,
+      {"export is a FIFO", p, fifo_export, prando_status::kExportNotOpened,
+       formatted("Error %d opening file LEV01-10.TXT!\n", EINVAL), Target::kept, kPrandoFolder},
+      {"export is an endless device", p, export_is_endless_device, prando_status::kExportNotOpened,
+       formatted("Error %d opening file LEV01-10.TXT!\n", EINVAL), Target::kept, kPrandoFolder},
+      {"drawing is a FIFO",
+       p,
+       fifo_drawing,
+       0,
+       "\b\b\b, done.\n",
+       Target::replaced,
        {"LEV01-10.DRW", "LEV01-10.TXT", "LEVEL02.LEV"}},
       {"standard output closed", p, standard_output_closed, 0, "", Target::replaced, kPrandoFolder},
       {"standard output full", p, standard_output_full, 0, "", Target::replaced, kPrandoFolder},
 
-      {"full disk", t, tmpfs_nearly_full, kToskarenOutputStatus, Format("\nError %d writing file LEVELS.INC!\n", ENOSPC),
-       Target::kept, {"FILLER", "LEVEL02.LEV", "LEVELS.INC"}},
+      {"full disk",
+       t,
+       tmpfs_nearly_full,
+       kToskarenOutputStatus,
+       formatted("\nError %d writing file LEVELS.INC!\n", ENOSPC),
+       Target::kept,
+       {"FILLER", "LEVEL02.LEV", "LEVELS.INC"}},
       {"file size limit", t, file_size_limit, kToskarenOutputStatus,
-       Format("\nError %d writing file LEVELS.INC!\n", EFBIG), Target::kept, kToskarenFolder},
+       formatted("\nError %d writing file LEVELS.INC!\n", EFBIG), Target::kept, kToskarenFolder},
       // A failed block stops the run before the next level file is opened,
       // so the missing file is not what is reported.
       {"file size limit, then a missing level", t, file_size_limit_then_a_missing_level, kToskarenOutputStatus,
-       Format("\nError %d writing file LEVELS.INC!\n", EFBIG), Target::kept, kToskarenFolder},
+       formatted("\nError %d writing file LEVELS.INC!\n", EFBIG), Target::kept, kToskarenFolder},
       {"folder not writable", t, folder_not_writable, kToskarenOutputStatus,
-       Format("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
+       formatted("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
       {"level file not readable", t, level_file_not_readable, kToskarenLevelFileStatus,
-       Format("\nError %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kToskarenFolder},
+       formatted("\nError %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kToskarenFolder},
       {"target of another user", t, target_of_another_user, kToskarenOutputStatus,
-       Format("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
+       formatted("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
       {"rename refused", t, rename_refused, kToskarenOutputStatus,
-       Format("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", EPERM), Target::kept, kToskarenFolder},
+       formatted("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", EPERM), Target::kept, kToskarenFolder},
       {"file flush fails", t, flush_fails("FILE", EIO), kToskarenOutputStatus,
-       Format("\nError %d writing file LEVELS.INC!\n", EIO), Target::kept, kToskarenFolder},
+       formatted("\nError %d writing file LEVELS.INC!\n", EIO), Target::kept, kToskarenFolder},
       {"folder flush fails", t, flush_fails("FOLDER", EIO), kToskarenOutputStatus,
-       Format("\nError %d writing file LEVELS.INC!\n", EIO), Target::replaced, kToskarenFolder},
+       formatted("\nError %d writing file LEVELS.INC!\n", EIO), Target::replaced, kToskarenFolder},
       {"folder flush not supported", t, flush_fails("FOLDER", EINVAL), 0, "\ndone.\n", Target::replaced,
        kToskarenFolder},
       {"permissions refused", t, permissions_refused, 0, "\ndone.\n", Target::replaced, kToskarenFolder},
       {"level file is a FIFO", t, fifo_level, kToskarenLevelFileStatus,
-       Format("\nError %d opening file LEVEL02.LEV!\n", EINVAL), Target::kept, kToskarenFolder},
-      {"standard output closed", t, standard_output_closed_with_a_long_row, 0, "", Target::replaced,
-       kToskarenFolder},
+       formatted("\nError %d opening file LEVEL02.LEV!\n", EINVAL), Target::kept, kToskarenFolder},
+      {"standard output closed", t, standard_output_closed_with_a_long_row, 0, "", Target::replaced, kToskarenFolder},
       {"standard output full", t, standard_output_full, 0, "", Target::replaced, kToskarenFolder},
   };
   rows.insert(rows.end(), posix_rows.begin(), posix_rows.end());
@@ -651,7 +678,7 @@ TEST(Flushes, NoneWhenTheTargetAlreadyHoldsTheText) {
       fs::path log = scratch.path() / "sync.log";
       preload_sync_shim(scene, "SYNC_SHIM_LOG=" + log.string());
       if (rerun.unreadable) {
-        scene.options.environment.push_back(Format("SYNC_SHIM_FAIL_READ=%s:%d", scene.target_name.c_str(), EIO));
+        scene.options.environment.push_back(formatted("SYNC_SHIM_FAIL_READ=%s:%d", scene.target_name.c_str(), EIO));
       }
       RunResult result = run_tool(tool_path(tool), scene.arguments, scene.folder, scene.options);
       ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
@@ -712,7 +739,7 @@ TEST(OutOfMemory, EndsWithStatus9AndLosesNothing) {
       std::string text = read_bytes(scene.target());
       EXPECT_TRUE(text == scene.old_target || text == replaced) << "the target is neither old nor new";
       EXPECT_EQ(list_names(scene.folder), folder);
-      if (result.status == 9) {
+      if (result.status == exit_status::kOutOfMemory) {
         EXPECT_TRUE(ends_with(result.output, "\nOut of memory!\n")) << result.output;
         ++out_of_memory;
       } else {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "tool_runner.h"
+#include "prando_status.h"
+#include "toskaren_status.h"
 
 namespace reliability {
 
@@ -31,8 +33,12 @@ struct ToolRun {
   int failure_status;
 };
 
-inline ToolRun prando_run() { return {"prando", prando_path(), {"2"}, "LEVEL02.LEV", "LEVEL02.$$$", 8}; }
-inline ToolRun toskaren_run() { return {"toskaren", toskaren_path(), {"2"}, "LEVELS.INC", "LEVELS.INC.$$$", 2}; }
+inline ToolRun prando_run() {
+  return {"prando", prando_path(), {"2"}, "LEVEL02.LEV", "LEVEL02.$$$", prando_status::kLevelFileFailed};
+}
+inline ToolRun toskaren_run() {
+  return {"toskaren", toskaren_path(), {"2"}, "LEVELS.INC", "LEVELS.INC.$$$", toskaren_status::kMainLevelsFileFailed};
+}
 
 #ifndef _WIN32
 struct Owner {

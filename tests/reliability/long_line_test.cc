@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "prando_status.h"
 
 namespace reliability {
 namespace {
@@ -98,7 +99,7 @@ TEST(LargeFile, SparseLevelFileWithTextAfterItsCtrlZIsRefusedAtOnce) {
   options.time_limit_seconds = 20;  // reading 2 TB of zeros would take far longer
   RunResult result = run_tool(prando_path(), {"2"}, sparse.path(), options);
   ASSERT_TRUE(result.exited) << describe(result);
-  EXPECT_EQ(result.status, 8) << describe(result);
+  EXPECT_EQ(result.status, prando_status::kLevelFileFailed) << describe(result);
   EXPECT_NE(result.output.find("\nError reading file LEVEL02.LEV on line "), std::string::npos) << result.output;
   EXPECT_EQ(fs::file_size(sparse.path() / "LEVEL02.LEV"), kSize);
   std::ifstream in(sparse.path() / "LEVEL02.LEV", std::ios::binary);

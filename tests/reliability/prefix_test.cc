@@ -227,7 +227,8 @@ void run_level_file_prefixes(const std::vector<size_t>& cuts, const char* label)
 }
 
 TEST(LevelFilePrefixes, EveryByte) {
-  run_level_file_prefixes(byte_cuts(sample_level_file()), ("byte prefixes, stride " + std::to_string(byte_stride(sample_level_file()))).c_str());
+  run_level_file_prefixes(byte_cuts(sample_level_file()),
+                          ("byte prefixes, stride " + std::to_string(byte_stride(sample_level_file()))).c_str());
 }
 
 TEST(LevelFilePrefixes, EveryLine) {
@@ -260,7 +261,8 @@ void run_toskaren_prefixes(const std::vector<size_t>& cuts, const char* label) {
 }
 
 TEST(ToskarenPrefixes, EveryByte) {
-  run_toskaren_prefixes(byte_cuts(sample_level_file()), ("byte prefixes, stride " + std::to_string(byte_stride(sample_level_file()))).c_str());
+  run_toskaren_prefixes(byte_cuts(sample_level_file()),
+                        ("byte prefixes, stride " + std::to_string(byte_stride(sample_level_file()))).c_str());
 }
 
 TEST(ToskarenPrefixes, EveryLine) {

@@ -37,7 +37,8 @@ const size_t kSurvivingText = 200 * 1024;
 void lay_out(const fs::path& folder) {
   write_bytes(folder / "LEV01-10.TXT", sample_export());
   write_bytes(folder / "LEVEL02.LEV", large_level_file(kSurvivingText));
-  write_bytes(folder / "LEVELS.INC", ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older main levels file\r\n");
+  write_bytes(folder / "LEVELS.INC",
+              ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older main levels file\r\n");
 }
 
 // The target's text after a run without any trap.
@@ -130,7 +131,8 @@ TEST(ReplacedFile, AReadOnlyTargetIsRefusedAndKept) {
     RunResult result = run_tool(run.program, run.arguments, scratch.path());
     ASSERT_TRUE(result.exited) << describe(result);
     EXPECT_EQ(result.status, run.failure_status) << describe(result);
-    const std::string message = "Error 13 opening file " + run.target + (run.failure_status == 8 ? " for write!" : "!");
+    const std::string message = "Error 13 opening file " + run.target +
+                                (run.failure_status == prando_status::kLevelFileFailed ? " for write!" : "!");
     EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
     EXPECT_TRUE(read_bytes(target) == old_text) << "the target was changed";
     EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
@@ -263,8 +265,8 @@ TEST(HeldName, AnotherUsersLeftoverThatCannotBeRemovedIsReportedAtOnce) {
     ASSERT_TRUE(result.exited) << describe(result);
     EXPECT_EQ(result.status, run.failure_status) << describe(result);
     const std::string message = run.target == "LEVELS.INC"
-                                    ? Format("Error %d opening file LEVELS.INC!\n", EPERM)
-                                    : Format("Error %d opening file LEVEL02.$$$ for write!\n", EPERM);
+                                    ? formatted("Error %d opening file LEVELS.INC!\n", EPERM)
+                                    : formatted("Error %d opening file LEVEL02.$$$ for write!\n", EPERM);
     EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
     EXPECT_EQ(result.errors.find("waiting"), std::string::npos) << result.errors;
     EXPECT_TRUE(read_bytes(scratch.path() / run.target) == old_target) << "the target was changed";
@@ -432,7 +434,8 @@ TEST(ConcurrentRuns, ToskarenRunsOnOneOutputFollowEachOther) {
     versions.push_back(read_bytes(scratch.path() / "LEVELS.INC"));
   }
   expect_runs_follow_each_other(scratch.path(), "LEVELS.INC", runs, toskaren_path(),
-                                ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older main levels file\r\n", versions, "LEVELS.INC.$$$");
+                                ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\r\n;an older main levels file\r\n",
+                                versions, "LEVELS.INC.$$$");
 }
 
 // Runs that each find their own text in place, four at once on one target:

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "prando_status.h"
+#include "toskaren_status.h"
 
 namespace reliability {
 namespace {
@@ -27,8 +29,18 @@ TEST(SmallDisk, AFullDiskKeepsTheTargetAndReportsError28) {
   const char* disk = std::getenv("LEVEL_TOOLS_SMALL_DISK");
   if (disk == nullptr || *disk == '\0') GTEST_SKIP() << "no small disk was given in LEVEL_TOOLS_SMALL_DISK";
   const SmallDiskRun runs[] = {
-      {prando_path(), {"2"}, 8, "Error 28 writing file LEVEL02.$$$!\n", "LEVEL02.LEV", "LEVEL02.$$$"},
-      {toskaren_path(), {"2"}, 2, "\nError 28 writing file LEVELS.INC!\n", "LEVELS.INC", "LEVELS.INC.$$$"},
+      {prando_path(),
+       {"2"},
+       prando_status::kLevelFileFailed,
+       "Error 28 writing file LEVEL02.$$$!\n",
+       "LEVEL02.LEV",
+       "LEVEL02.$$$"},
+      {toskaren_path(),
+       {"2"},
+       toskaren_status::kMainLevelsFileFailed,
+       "\nError 28 writing file LEVELS.INC!\n",
+       "LEVELS.INC",
+       "LEVELS.INC.$$$"},
   };
   for (const SmallDiskRun& run : runs) {
     SCOPED_TRACE(run.target);

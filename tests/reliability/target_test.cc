@@ -70,7 +70,8 @@ TEST(Target, AnEditSavedDuringTheRunIsKeptAndTheRunFails) {
     RunResult result = finish_tool(started);
     ASSERT_TRUE(result.exited) << describe(result);
     EXPECT_EQ(result.status, run.failure_status) << describe(result);
-    const std::string message = "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
+    const std::string message =
+        "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
     EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
     EXPECT_EQ(read_bytes(folder / run.target), kEdit);
     EXPECT_FALSE(fs::exists(folder / run.temporary));
@@ -97,7 +98,7 @@ TEST(Target, BothToolsAtOnceOnOneFileNeverMixTheirTexts) {
     RunResult extracted = finish_tool(extracting);
     RunResult built = finish_tool(building);
     ASSERT_TRUE(extracted.exited && extracted.status == 0) << describe(extracted);
-    ASSERT_TRUE(built.exited && built.status == 2) << describe(built);
+    ASSERT_TRUE(built.exited && built.status == toskaren_status::kMainLevelsFileFailed) << describe(built);
     ASSERT_TRUE(read_bytes(folder / "LEVEL02.LEV") == new_text) << "the level file is not prando's text";
     ASSERT_EQ(list_names(folder), (std::vector<std::string>{"LEV01-10.TXT", "LEVEL01.LEV", "LEVEL02.LEV",
                                                              "LEVELS.INC"}));
@@ -179,7 +180,7 @@ TEST(Target, ALinkIsFollowedAndStaysALink) {
       EXPECT_EQ(fs::read_symlink(folder / run.target), link_target);
       if (holder.empty()) {
         EXPECT_EQ(result.status, run.failure_status) << describe(result);
-        std::string message = Format("Error %d opening file %s", link.error, run.target.c_str());
+        std::string message = formatted("Error %d opening file %s", link.error, run.target.c_str());
         EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
       } else {
         EXPECT_EQ(result.status, 0) << describe(result);
@@ -217,7 +218,7 @@ TEST(Target, AnotherUsersLinkInASharedFolderIsNotFollowed) {
         EXPECT_TRUE(read_bytes(file) != old_text) << "the file the link leads to is not rewritten";
       } else {
         EXPECT_EQ(result.status, run.failure_status) << describe(result);
-        std::string message = Format("Error %d opening file %s", EACCES, run.target.c_str());
+        std::string message = formatted("Error %d opening file %s", EACCES, run.target.c_str());
         EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
         EXPECT_TRUE(read_bytes(file) == old_text) << "the file the link leads to was changed";
       }
@@ -258,8 +259,9 @@ TEST(Target, AGroupFileOfAnotherMemberKeepsItsGroupAndSaysWhoseItIsNow) {
       EXPECT_EQ(after.uid, nobody());
       EXPECT_EQ(after.gid, kTeam);
       EXPECT_EQ(after.mode, 0664u);
-      EXPECT_NE(result.errors.find(run.target + ": warning: its owner root could not be kept; it now belongs to nobody"),
-                std::string::npos)
+      EXPECT_NE(
+          result.errors.find(run.target + ": warning: its owner root could not be kept; it now belongs to nobody"),
+          std::string::npos)
           << result.errors;
       EXPECT_FALSE(fs::exists(folder / run.temporary));
     }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "drawing.h"
-#include "drawing_export.h"
+#include "export_format.h"
 #include "file_lookup.h"
 
 #ifdef _WIN32

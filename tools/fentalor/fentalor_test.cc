@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drawing.h"
-#include "drawing_export.h"
+#include "export_format.h"
 #include "file_lookup.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "process_runner.h"
 #include "test_files.h"
 #include "test_system.h"
+#include "prando_status.h"
 
 namespace fs = std::filesystem;
 
@@ -391,7 +392,7 @@ TEST_F(RegenerationTest, AConverterThatFailsEndsTheRunBeforeAnyLevelFileIsWritte
                                        : each.converter == Converter::none ? ""
                                                                            : "\n";
         EXPECT_EQ(prando.output, updating + converter_output + each.message);
-        EXPECT_EQ(prando.status, 6);
+        EXPECT_EQ(prando.status, prando_status::kExportNotRegenerated);
         EXPECT_EQ(files_in(work()), before);
     }
 }
@@ -428,7 +429,7 @@ TEST_F(RegenerationTest, TheConvertersStatusIsKnownWhenPrandoWasStartedWithChild
     auto child_signals_ignored = [] { return ::signal(SIGCHLD, SIG_IGN) != SIG_ERR; };
 
     RunResult prando = run_prando_with_bin_alone("5", "exit 3", child_signals_ignored);
-    EXPECT_EQ(prando.status, 6);
+    EXPECT_EQ(prando.status, prando_status::kExportNotRegenerated);
     EXPECT_EQ(prando.output, "\nPRANDO 1.30\n\nUpdating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n\n"
                              "Error: FENTALOR ended with status 3; LEV01-10.TXT was not regenerated from "
                              "LEV01-10.DRW!\n");

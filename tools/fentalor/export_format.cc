@@ -1,4 +1,4 @@
-#include "drawing_export.h"
+#include "export_format.h"
 
 #include <algorithm>
 #include <cstdio>
