@@ -70,62 +70,61 @@ PieceRead TextReader::read_piece(std::string& piece, size_t limit) {
   return append_piece(piece, limit);
 }
 
+TextReader::PieceExtent TextReader::piece_extent(size_t taken, size_t limit) const {
+  const char* data = buffer_.data() + position_;
+  const size_t available = end_ - position_;
+  const size_t room = limit - taken;
+  // A CR LF in the piece's last place takes one byte more than its room.
+  const void* found = std::memchr(data, '\n', std::min(available, room + 1));
+  if (found != nullptr) {
+    size_t at = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t characters = at > 0 && data[at - 1] == '\r' ? at : at + 1;
+    if (characters <= room) return {at + 1, characters, PieceExtent::at_newline};
+  }
+  // A CR that the unread bytes end with may begin a CR LF: it stays unread
+  // until the byte after it is known, unless the text ends with it.
+  bool cr_may_begin_line_end = !end_of_data_ && available > 0 && available <= room && data[available - 1] == '\r';
+  if (available >= room && !cr_may_begin_line_end) return {room, room, PieceExtent::at_limit};
+  size_t bytes = cr_may_begin_line_end ? available - 1 : available;
+  return {bytes, bytes, PieceExtent::open};
+}
+
+void TextReader::take(const PieceExtent& extent) {
+  position_ += extent.bytes;
+  if (extent.end == PieceExtent::at_newline) {
+    at_line_start_ = true;
+    ++line_;
+  } else if (extent.bytes > 0) {
+    at_line_start_ = false;
+  }
+}
+
 PieceRead TextReader::append_piece(std::string& text, size_t limit) {
   const size_t start = text.size();
-  std::string& piece = text;
   piece_begins_line_ = at_line_start_;
   piece_line_ = line_;
-  while (piece.size() - start < limit) {
-    if (position_ == end_ && !fill()) {
+  for (;;) {
+    PieceExtent extent = piece_extent(text.size() - start, limit);
+    const char* data = buffer_.data() + position_;
+    if (extent.end == PieceExtent::at_newline) {
+      text.append(data, extent.characters - 1);
+      text.push_back('\n');
+    } else {
+      text.append(data, extent.bytes);
+    }
+    take(extent);
+    if (extent.end != PieceExtent::open) return PieceRead::piece;
+    if (!fill()) {
       if (failed_) {
         text.resize(start);
         return PieceRead::failed;
       }
-      end_met_ = true;
-      break;
+      if (position_ == end_) break;
+      // Otherwise a CR kept unread is now known to be the text's last byte.
     }
-    // Copy up to the next line feed, the limit or the end of the buffer in
-    // one step. A lone CR is an ordinary character; a CR right before the
-    // line feed is dropped with it.
-    const char* data = buffer_.data();
-    size_t stop = std::min(end_, position_ + (limit - (piece.size() - start)));
-    const void* found = std::memchr(data + position_, '\n', stop - position_);
-    if (found != nullptr) {
-      size_t newline = static_cast<size_t>(static_cast<const char*>(found) - data);
-      size_t text_end = newline > position_ && data[newline - 1] == '\r' ? newline - 1 : newline;
-      piece.append(data + position_, text_end - position_);
-      piece.push_back('\n');
-      position_ = newline + 1;
-      at_line_start_ = true;
-      ++line_;
-      return PieceRead::piece;
-    }
-    if (data[stop - 1] != '\r') {
-      piece.append(data + position_, stop - position_);
-      position_ = stop;
-      continue;
-    }
-    // The run ends in a CR: whether it ends the line depends on the byte
-    // after it, which may have to be read first.
-    piece.append(data + position_, stop - 1 - position_);
-    position_ = stop - 1;
-    if (position_ + 1 == end_ && !fill() && failed_) {
-      text.resize(start);
-      return PieceRead::failed;
-    }
-    if (position_ + 1 < end_ && buffer_[position_ + 1] == '\n') {
-      piece.push_back('\n');
-      position_ += 2;
-      at_line_start_ = true;
-      ++line_;
-      return PieceRead::piece;
-    }
-    piece.push_back('\r');
-    ++position_;
   }
-  if (piece.size() == start) return PieceRead::nothing;
-  at_line_start_ = false;
-  return PieceRead::piece;
+  end_met_ = true;
+  return text.size() == start ? PieceRead::nothing : PieceRead::piece;
 }
 
 bool TextReader::unread_text_starts_with(std::string_view marker) {
@@ -138,14 +137,10 @@ bool TextReader::unread_text_starts_with(std::string_view marker) {
 
 CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view marker, std::string& marker_piece,
                                long& pieces) {
-  // Characters of the current line since the start of its piece being
-  // copied, counted as the pieces count them: a CR LF as one.
-  size_t line_length = 0;
-  // A piece read before ended on a CR only when no LF followed it.
-  last_copied_cr_ = false;
+  size_t taken = 0;  // characters of the piece being passed over
   // The bytes from `span` to the read position are still to be written: the
-  // text goes out in long runs, broken only where a lone LF gets its CR and
-  // before the buffer is refilled.
+  // text goes out in long runs, broken only where a lone LF is written as
+  // the writer writes a newline, and before the buffer is refilled.
   size_t span = position_;
   auto write_span = [&]() {
     if (out != nullptr && position_ > span)
@@ -168,61 +163,42 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
       }
       if (failed_) return CopyEnd::failed;
     }
-    if (position_ == end_) {
-      write_span();
-      if (!fill()) {
-        if (failed_) {
-          // A piece that ends at the limit in a CR waits for the next byte.
-          bool waits = line_length > 0 && line_length % limit == 0 && last_copied_cr_;
-          pieces += static_cast<long>(line_length / limit) - (waits ? 1 : 0);
-          return CopyEnd::failed;
-        }
-        end_met_ = true;
-        if (line_length > 0) {
-          pieces += static_cast<long>((line_length + limit - 1) / limit);
-          piece_begins_line_ = false;
-        }
-        return CopyEnd::end_of_file;
+    PieceExtent extent = piece_extent(taken, limit);
+    take(extent);
+    if (extent.end != PieceExtent::open) {
+      ++pieces;
+      taken = 0;
+      if (extent.end == PieceExtent::at_newline && extent.bytes == extent.characters && out != nullptr) {
+        --position_;
+        write_span();
+        out->write_newline();
+        span = ++position_;
       }
-      span = position_;
-    }
-    const char* data = buffer_.data();
-    const void* found = std::memchr(data + position_, '\n', end_ - position_);
-    if (found == nullptr) {
-      line_length += end_ - position_;
-      last_copied_cr_ = data[end_ - 1] == '\r';
-      position_ = end_;
-      at_line_start_ = false;
       continue;
     }
-    size_t newline = static_cast<size_t>(static_cast<const char*>(found) - data);
-    size_t count = newline - position_;
-    bool after_cr = count > 0 ? data[newline - 1] == '\r' : last_copied_cr_;
-    if (!after_cr && out != nullptr) {
-      // A lone line feed goes to disk as CR LF, as every newline does.
-      position_ = newline;
-      write_span();
-      out->write_unchanged("\r\n");
-      span = newline + 1;
+    taken += extent.bytes;
+    write_span();
+    bool filled = fill();
+    span = position_;
+    if (!filled) {
+      if (failed_) return CopyEnd::failed;
+      if (position_ == end_) {
+        // The end of the text, as a read that finds nothing meets it.
+        if (taken > 0) ++pieces;
+        end_met_ = true;
+        piece_begins_line_ = at_line_start_;
+        piece_line_ = line_;
+        return CopyEnd::end_of_file;
+      }
     }
-    line_length += count + 1 - (after_cr ? 1 : 0);
-    pieces += line_length <= limit ? 1 : static_cast<long>((line_length + limit - 1) / limit);
-    line_length = 0;
-    last_copied_cr_ = false;
-    position_ = newline + 1;
-    at_line_start_ = true;
-    piece_begins_line_ = true;
-    ++line_;
   }
 }
 
 CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_t lookahead, size_t limit,
                                   long& pieces) {
-  size_t into_piece = 0;  // characters of the current piece passed over
-  bool line_start = at_line_start_;
-  last_copied_cr_ = false;
+  size_t taken = 0;  // characters of the piece being passed over
   for (;;) {
-    if (into_piece == 0) {
+    if (taken == 0) {
       // A piece starts here: look at its beginning.
       while (end_ - position_ < lookahead &&
              std::memchr(buffer_.data() + position_, '\n', end_ - position_) == nullptr && fill()) {
@@ -233,50 +209,25 @@ CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_
         return CopyEnd::end_of_file;
       }
       size_t seen = std::min(lookahead, end_ - position_);
-      if (is_stop(std::string_view(buffer_.data() + position_, seen))) {
-        at_line_start_ = line_start;
-        return CopyEnd::marker;
-      }
+      if (is_stop(std::string_view(buffer_.data() + position_, seen))) return CopyEnd::marker;
     }
-    if (position_ == end_ && !fill()) {
-      if (failed_) return CopyEnd::failed;
-      // A last piece without a line end.
-      if (into_piece > 0) ++pieces;
-      end_met_ = true;
-      at_line_start_ = false;
-      return CopyEnd::end_of_file;
-    }
-    const char* data = buffer_.data() + position_;
-    size_t available = end_ - position_;
-    size_t room = limit - into_piece;
-    const void* found = std::memchr(data, '\n', std::min(available, room + 1));
-    if (found != nullptr) {
-      size_t at = static_cast<size_t>(static_cast<const char*>(found) - data);
-      bool after_cr = at > 0 ? data[at - 1] == '\r' : last_copied_cr_;
-      // A CR LF counts as the one newline character it is read as.
-      if (at + 1 - (after_cr ? 1 : 0) <= room) {
-        ++pieces;
-        position_ += at + 1;
-        into_piece = 0;
-        line_start = true;
-        ++line_;
-        last_copied_cr_ = false;
-        continue;
-      }
-    }
-    // No line end in the piece: it ends after `room` more characters, once
-    // it is known that a CR among them is not the start of a CR LF.
-    if (available > room || (available == room && data[room - 1] != '\r')) {
+    PieceExtent extent = piece_extent(taken, limit);
+    take(extent);
+    if (extent.end != PieceExtent::open) {
       ++pieces;
-      position_ += room;
-      into_piece = 0;
-      line_start = false;
-      last_copied_cr_ = false;
+      taken = 0;
       continue;
     }
-    into_piece += available;
-    last_copied_cr_ = data[available - 1] == '\r';
-    position_ = end_;
+    taken += extent.bytes;
+    if (!fill()) {
+      if (failed_) return CopyEnd::failed;
+      if (position_ == end_) {
+        // A last piece without a line end.
+        if (taken > 0) ++pieces;
+        end_met_ = true;
+        return CopyEnd::end_of_file;
+      }
+    }
   }
 }
 

@@ -104,6 +104,24 @@ class TextReader {
   // the buffer holds less than the marker and no line end.
   bool unread_text_starts_with(std::string_view marker);
 
+  // How far the piece that holds `taken` of its `limit` characters so far
+  // goes in the unread bytes, as reading it would take them; reads nothing.
+  // Every way of passing over pieces goes by it, so that each splits the
+  // text where read_piece does.
+  struct PieceExtent {
+    size_t bytes;       // the unread bytes it takes
+    size_t characters;  // the characters they are read as: a CR LF is one newline
+    enum End {
+      open,        // the unread bytes run out first: the piece goes on after a refill
+      at_limit,    // the piece ends with its `limit`th character
+      at_newline,  // the piece ends with a line end
+    } end;
+  };
+  PieceExtent piece_extent(size_t taken, size_t limit) const;
+
+  // Passes over the bytes of `extent`, keeping count of the lines.
+  void take(const PieceExtent& extent);
+
   platform::File file_;
   CtrlZ ctrl_z_;
   std::vector<char> buffer_;
@@ -114,7 +132,6 @@ class TextReader {
   bool end_met_ = false;
   bool at_line_start_ = true;
   bool piece_begins_line_ = true;
-  bool last_copied_cr_ = false;  // copy_lines: the byte before a line end
   bool text_after_ctrl_z_ = false;
   long line_ = 1;
   long piece_line_ = 1;

@@ -36,7 +36,7 @@ void TextWriter::write(std::string_view text) {
       return;
     }
     put(text.substr(0, newline));
-    put("\r\n");
+    write_newline();
     text.remove_prefix(newline + 1);
   }
 }

@@ -31,6 +31,9 @@ class TextWriter {
 
   void write(std::string_view text);
 
+  // Writes one newline: CR LF.
+  void write_newline() { put("\r\n"); }
+
   // Writes `bytes` as they stand, without turning newlines into CR LF.
   void write_unchanged(std::string_view bytes) { put(bytes); }
 
