@@ -6,7 +6,7 @@
 #include "command_options.h"
 #include "failure.h"
 #include "level_arguments.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "toskaren_status.h"
 
 namespace {

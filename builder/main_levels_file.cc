@@ -6,7 +6,7 @@
 #include "ascii_text.h"
 #include "failure.h"
 #include "output_file.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
 #include "toskaren_status.h"

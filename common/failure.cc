@@ -1,8 +1,8 @@
 #include "failure.h"
 
 #include "exit_status.h"
-#include "interrupt.h"
-#include "platform.h"
+#include "platform/interrupt.h"
+#include "platform/platform.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "failure.h"
-#include "interrupt.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -74,8 +74,7 @@ ReplacementProblem problem(ReplacementProblem::Step step, int error) { return Re
 
 // The path of `name` in the folder of `path`.
 std::string beside(const std::string& path, const std::string& name) {
-  size_t separator = path.find_last_of(platform::kPathSeparators);
-  return separator == std::string::npos ? name : path.substr(0, separator + 1) + name;
+  return path.substr(0, platform::name_start(path)) + name;
 }
 
 }  // namespace
@@ -154,7 +153,7 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
   }
   target.path = path;
   target.exists = entry.kind == platform::Entry::Kind::regular;
-  std::string temp_name = temp_path.substr(temp_path.find_last_of(platform::kPathSeparators) + 1);
+  std::string temp_name = temp_path.substr(platform::name_start(temp_path));
   if (!platform::resolve_path(beside(path, temp_name), target.temp_path, error)) {
     return problem(Step::claiming, error);
   }

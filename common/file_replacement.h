@@ -26,7 +26,7 @@
 
 #include "failure.h"
 #include "file_comparison.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "text_writer.h"
 
 // Where a replacement stopped, for the tool to tell in its own words.

@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "text_writer.h"
 
 enum class PieceRead {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_layer.h"
+#include "platform/fault_layer.h"
 #include "test_system.h"
 
 namespace {

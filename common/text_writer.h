@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_comparison.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 class TextWriter {
  public:

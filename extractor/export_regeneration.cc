@@ -1,9 +1,9 @@
 #include "export_regeneration.h"
 
 #include "failure.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "prando_status.h"
-#include "process.h"
+#include "platform/process.h"
 #include "run_output.h"
 
 namespace {
@@ -79,8 +79,7 @@ std::string converter_argument(const std::string& drawing_path, size_t name_star
   std::string resolved;
   int error = 0;
   if (platform::resolve_path(drawing_path, resolved, error)) {
-    size_t separator = resolved.find_last_of(platform::kPathSeparators);
-    folders = separator == std::string::npos ? "" : resolved.substr(0, separator + 1);
+    folders = resolved.substr(0, platform::name_start(resolved));
   }
   return folders + drawing_path.substr(name_start, dot - name_start);
 }
@@ -91,8 +90,7 @@ void update_export(const std::string& export_path, RunOutput& output) {
   std::string work_path = export_path;
   // The extension starts at the first '.' of the file's own name, so that
   // a dotted folder name does not name another drawing.
-  size_t separator = work_path.find_last_of(platform::kPathSeparators);
-  size_t name_start = separator == std::string::npos ? 0 : separator + 1;
+  size_t name_start = platform::name_start(work_path);
   size_t dot = work_path.find('.', name_start);
   // The run plan gives every export an extension; a path without one has no
   // drawing to compare.

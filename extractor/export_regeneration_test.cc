@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "failure.h"
-#include "platform.h"
-#include "process.h"
+#include "platform/platform.h"
+#include "platform/process.h"
 #include "process_runner.h"
 #include "test_files.h"
 #include "test_system.h"

@@ -24,7 +24,7 @@
 
 #include "failure.h"
 #include "fixtures.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace reliability {
 namespace {

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace reliability {
 namespace {

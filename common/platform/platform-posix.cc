@@ -23,24 +23,7 @@ namespace platform {
 
 const int kErrorNoSuchFile = ENOENT;
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::close(static_cast<int>(handle_));
-    handle_ = other.handle_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) ::close(static_cast<int>(handle_));
-}
-
-Handle File::release() {
-  Handle handle = handle_;
-  handle_ = kNoHandle;
-  return handle;
-}
+void close_handle(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 namespace {
 
@@ -505,14 +488,6 @@ std::string name_of_user(long long owner) {
 }
 
 bool entry_exists(const std::string& path) { return exists(path); }
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::string first_path;
-  std::string second_path;
-  int error = 0;
-  if (!resolve_path(a, first_path, error) || !resolve_path(b, second_path, error)) return false;
-  return identity_at(first_path).same_file(identity_at(second_path));
-}
 
 FileStamp read_file_stamp(const std::string& path) {
   int error = 0;

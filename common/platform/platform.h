@@ -10,32 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform_file.h"
+
 namespace platform {
-
-// What the system gives for an open file: a descriptor on POSIX systems, a
-// HANDLE on Windows. -1 is no file on both.
-using Handle = std::intptr_t;
-inline constexpr Handle kNoHandle = -1;
-
-// An open file. Closing happens in close_file or, failing that, when the
-// File goes out of scope.
-class File {
- public:
-  File() = default;
-  explicit File(Handle handle) : handle_(handle) {}
-  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File();
-
-  bool is_open() const { return handle_ != kNoHandle; }
-  Handle handle() const { return handle_; }
-  Handle release();
-
- private:
-  Handle handle_ = kNoHandle;
-};
 
 // Error numbers the tools tell apart. The error numbers of every function
 // here are those of Linux on all systems (2 for a missing file, 13 for
@@ -45,6 +22,13 @@ extern const int kErrorNoSuchFile;
 
 // The characters that end a folder name in a path.
 extern const char kPathSeparators[];
+
+// Where the file's own name starts in `path`: after the last character that
+// ends a folder name, or at 0.
+inline size_t name_start(const std::string& path) {
+  size_t separator = path.find_last_of(kPathSeparators);
+  return separator == std::string::npos ? 0 : separator + 1;
+}
 
 // Gets the process ready for a run of a tool: descriptors 0, 1 and 2 are
 // opened on the null device where they are closed, so that no file the tool
@@ -152,14 +136,6 @@ bool may_write(const std::string& path, const Entry& entry);
 // rights, and in a sticky folder the owners of the folder and the file).
 bool may_remove(const std::string& path, const Entry& entry);
 
-// How one attempt at claiming a temporary file ended.
-enum class Claim {
-  claimed,  // the file is this run's alone: `claim` holds it
-  held,     // another process holds it
-  changed,  // what stood at the name changed meanwhile: look again
-  failed,   // the system refused, with `error`
-};
-
 // One attempt at taking the name `path` for this run: the regular file of
 // one name that stands there is opened for writing, without following a
 // link or waiting on anything, or a new file is made there exclusively
@@ -167,9 +143,6 @@ enum class Claim {
 // it (POSIX: flock; Windows: writing is not shared). `created` tells a new
 // file from one that stood there. Never waits.
 Claim claim_name(const std::string& path, File& claim, bool& created, int& error);
-
-// How taking a lock on a file ended.
-enum class Lock { locked, held, unsupported, failed };
 
 // Takes an exclusive lock on an open file (opened for reading is enough)
 // without waiting, for as long as it stays open; unsupported where the

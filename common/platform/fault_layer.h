@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform.h"
+#include "platform_file.h"
 
 namespace platform::faults {
 

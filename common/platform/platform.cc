@@ -1,5 +1,7 @@
-// The calls of the platform seam that the fault layer can make fail: each
-// asks the layer, then does the system's own call (platform_native.h).
+// What the platform seam does alike on every system: the calls that the
+// fault layer can make fail, each of which asks the layer, then does the
+// system's own call (platform_native.h); and what is made of other calls of
+// the seam.
 #include "platform.h"
 
 #include "fault_layer.h"
@@ -80,6 +82,14 @@ bool flush_folder(const std::string& folder, int& error) {
 bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error) {
   if (faults::fail(Call::attributes, target, error)) return false;
   return native::copy_attributes(target, file, owner_kept, error);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::string first_path;
+  std::string second_path;
+  int error = 0;
+  if (!resolve_path(a, first_path, error) || !resolve_path(b, second_path, error)) return false;
+  return identity_at(first_path).same_file(identity_at(second_path));
 }
 
 }  // namespace platform

@@ -66,8 +66,10 @@ std::unordered_map<Handle, std::string>& names() {
   return the_names;
 }
 
+// The last part of `path`. Both systems' separators end a folder name here:
+// the names that tests plant hold neither.
 std::string file_name_of(const std::string& path) {
-  size_t separator = path.find_last_of(kPathSeparators);
+  size_t separator = path.find_last_of("/\\");
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 

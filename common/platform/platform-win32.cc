@@ -110,24 +110,7 @@ const int kErrorNoSuchFile = kNoSuchFile;
 
 const char kPathSeparators[] = "/\\:";
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) CloseHandle(as_windows(handle_));
-    handle_ = other.handle_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) CloseHandle(as_windows(handle_));
-}
-
-Handle File::release() {
-  Handle handle = handle_;
-  handle_ = kNoHandle;
-  return handle;
-}
+void close_handle(Handle handle) noexcept { CloseHandle(as_windows(handle)); }
 
 void begin_run() {
   // Standard output in binary mode: the tools write their CR LF themselves.
@@ -539,14 +522,6 @@ bool flush_folder(const std::string&, int&) { return true; }
 std::string name_of_user(long long owner) { return std::to_string(owner); }
 
 bool entry_exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::string first_path;
-  std::string second_path;
-  int error = 0;
-  if (!resolve_path(a, first_path, error) || !resolve_path(b, second_path, error)) return false;
-  return identity_at(first_path).same_file(identity_at(second_path));
-}
 
 FileStamp read_file_stamp(const std::string& path) {
   int error = 0;

@@ -3,9 +3,10 @@
 // which ask the fault layer first.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-#include "platform.h"
+#include "platform_file.h"
 
 namespace platform::native {
 
