@@ -128,26 +128,6 @@ const std::string& new_text(Tool tool, const std::vector<std::string>& arguments
   return texts[{tool, arguments}] = read_bytes(scene.target());
 }
 
-// Root passes every permission check, so as root the tool runs as nobody; a
-// user already meets the checks the file modes set. The target stays one
-// the user may write, so that the fault is what the run meets.
-void without_root(Scene& scene) {
-  scene.options.drop_rights = running_as_root();
-  fs::permissions(scene.target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                      fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
-}
-
-void preload_sync_shim(Scene& scene, const std::string& setting) {
-  scene.options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, setting,
-                               // A tool built with the sanitizers finds their runtime after the shim.
-                               "ASAN_OPTIONS=verify_asan_link_order=0"};
-}
-
-const fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-const fs::perms kUnlistableFolder = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
-                                    fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
-
 struct Fault {
   const char* what;
   Tool tool;
@@ -168,7 +148,7 @@ void PrintTo(const Fault& fault, std::ostream* out) {
 }
 
 // A fault planted in the platform seam through LEVEL_TOOLS_FAULT (see
-// common/fault_layer.h), with the `args` the run takes; `after` may be
+// common/platform/fault_layer.h), with the `args` the run takes; `after` may be
 // "size+N", N bytes more than the level file holds.
 std::function<std::string(Scene&)> planted(const std::string& setting,
                                            std::vector<std::string> arguments = {"2"}) {
@@ -194,6 +174,26 @@ std::function<std::string(Scene&)> planted(const std::string& setting,
 }
 
 #ifndef _WIN32
+// Root passes every permission check, so as root the tool runs as nobody; a
+// user already meets the checks the file modes set. The target stays one
+// the user may write, so that the fault is what the run meets.
+void without_root(Scene& scene) {
+  scene.options.drop_rights = running_as_root();
+  fs::permissions(scene.target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+}
+
+void preload_sync_shim(Scene& scene, const std::string& setting) {
+  scene.options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, setting,
+                               // A tool built with the sanitizers finds their runtime after the shim.
+                               "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+const fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+const fs::perms kUnlistableFolder = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                                    fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
+
 std::string tmpfs_nearly_full(Scene& scene) {
   scene.disk = std::make_unique<SmallDisk>(scene.folder, "512k");
   if (!scene.disk->mounted()) return "no tmpfs could be mounted: " + scene.disk->reason();
