@@ -118,10 +118,10 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
   using Step = ReplacementProblem::Step;
   int error = 0;
   std::string path;
-  if (!platform::resolve_path(target_path, path, error)) return problem(Step::finding_target, error);
   platform::Entry entry;
+  if (!platform::find_entry(target_path, path, entry, error)) return problem(Step::finding_target, error);
   for (int links = 0;; ++links) {
-    if (!platform::look_at(path, entry, error)) return problem(Step::finding_target, error);
+    if (links > 0 && !platform::look_at(path, entry, error)) return problem(Step::finding_target, error);
     if (entry.kind != platform::Entry::Kind::link) break;
     if (links == kMostLinks) return problem(Step::finding_target, ELOOP);
     // The kernel's rule for links in shared folders, kept whatever the
@@ -224,6 +224,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
       case platform::Claim::failed:
         return problem(Step::claiming, error);
     }
+    claim_created_ = created;
     if (created || !foreign) return {};
     // A leftover of another user, which that user could still write to
     // through a descriptor kept open: made afresh.
@@ -278,7 +279,7 @@ ReplacementProblem FileReplacement::open(const OutputTarget& target) {
     return locked;
   }
   int error = 0;
-  if (!platform::empty_file(claim_, error)) {
+  if (!claim_created_ && !platform::empty_file(claim_, error)) {
     discard();
     return problem(Step::writing, error);
   }

@@ -119,6 +119,7 @@ class FileReplacement {
 
   OutputTarget target_;
   platform::File claim_;       // the temporary file, held by this run
+  bool claim_created_ = false;  // made by the claim, so holding no leftover text
   platform::File target_lock_;  // the target, open and locked while the run writes it
   platform::FileIdentity found_;
   // The target as the new text is written, read at a position of its own;

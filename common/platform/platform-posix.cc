@@ -32,6 +32,78 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The user running, asked of the system once.
+uid_t effective_user() {
+  static const uid_t user = ::geteuid();
+  return user;
+}
+
+// What the look at the last part of a path found, as resolve() saw it: the
+// lstat of the name as given, where it stands.
+struct LastLook {
+  bool found = false;
+  bool missing = false;  // nothing stands at the name, in any case
+  struct stat info {};
+};
+
+// resolve_path, keeping the look at the last part for a caller that would
+// otherwise look at it again.
+bool resolve(const std::string& path, std::string& resolved, LastLook& last, int& error) {
+  resolved.clear();
+  last = LastLook();
+  size_t start = 0;
+  if (!path.empty() && path[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    size_t end = slash == std::string::npos ? path.size() : slash;
+    std::string component = path.substr(start, end - start);
+    std::string directory = resolved;
+    if (!directory.empty() && directory.back() == '/' && directory.size() > 1) directory.pop_back();
+    std::string candidate = resolved + component;
+    if (!component.empty() && component != "." && component != "..") {
+      struct stat info;
+      bool found = ::lstat(candidate.c_str(), &info) == 0;
+      if (found && slash == std::string::npos) {
+        last.found = true;
+        last.info = info;
+      }
+      if (!found) {
+        int lstat_error = errno;
+        std::string entry_name;
+        if (!folder_index().find(directory, component, entry_name, error)) return false;
+        candidate = resolved + entry_name;
+        last.missing = slash == std::string::npos && lstat_error == ENOENT && entry_name == component;
+      }
+    }
+    resolved = candidate;
+    if (slash == std::string::npos) break;
+    resolved += '/';
+    start = slash + 1;
+  }
+  return true;
+}
+
+Entry entry_from(const struct stat& info) {
+  Entry entry;
+  if (S_ISREG(info.st_mode)) {
+    entry.kind = Entry::Kind::regular;
+  } else if (S_ISDIR(info.st_mode)) {
+    entry.kind = Entry::Kind::directory;
+  } else if (S_ISLNK(info.st_mode)) {
+    entry.kind = Entry::Kind::link;
+  } else {
+    entry.kind = Entry::Kind::other;
+  }
+  entry.links = static_cast<unsigned>(info.st_nlink);
+  entry.owner = static_cast<long long>(info.st_uid);
+  entry.owned_by_user = info.st_uid == effective_user();
+  entry.read_only = (info.st_mode & 0222) == 0;
+  return entry;
+}
+
 // Only regular files are read: a folder is refused with EISDIR, anything
 // else that is not a regular file (a FIFO, a device, a socket) with EINVAL.
 bool is_readable_kind(const struct stat& info, int& error) {
@@ -63,6 +135,7 @@ bool copy_extended_attributes(const std::string& target, int handle, int& error)
     error = errno;
     return false;
   }
+  if (size == 0) return true;
   std::vector<char> names(static_cast<size_t>(size));
   size = ::listxattr(target.c_str(), names.data(), names.size());
   if (size < 0) {
@@ -122,41 +195,32 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 }
 
 bool resolve_path(const std::string& path, std::string& resolved, int& error) {
-  resolved.clear();
-  size_t start = 0;
-  if (!path.empty() && path[0] == '/') {
-    resolved = "/";
-    start = 1;
+  LastLook last;
+  return resolve(path, resolved, last, error);
+}
+
+bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error) {
+  LastLook last;
+  if (!resolve(path, resolved, last, error)) return false;
+  if (last.found || last.missing) {
+    entry = last.found ? entry_from(last.info) : Entry();
+    return true;
   }
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    size_t end = slash == std::string::npos ? path.size() : slash;
-    std::string component = path.substr(start, end - start);
-    std::string directory = resolved;
-    if (!directory.empty() && directory.back() == '/' && directory.size() > 1) directory.pop_back();
-    std::string candidate = resolved + component;
-    if (!component.empty() && component != "." && component != ".." && !exists(candidate)) {
-      std::string entry_name;
-      if (!folder_index().find(directory, component, entry_name, error)) return false;
-      candidate = resolved + entry_name;
-    }
-    resolved = candidate;
-    if (slash == std::string::npos) break;
-    resolved += '/';
-    start = slash + 1;
-  }
-  return true;
+  return look_at(resolved, entry, error);
 }
 
 namespace native {
 
 File open_for_reading(const std::string& path, int& error) {
   std::string resolved;
-  if (!resolve_path(path, resolved, error)) return File();
+  LastLook last;
+  if (!resolve(path, resolved, last, error)) return File();
   // A FIFO or a device is refused before it is opened, where opening alone
-  // could wait or act; the check on the open file below settles it.
+  // could wait or act; the check on the open file below settles it. A name
+  // just seen as a regular file needs no second look.
   struct stat info;
-  if (::stat(resolved.c_str(), &info) == 0 && !is_readable_kind(info, error)) return File();
+  bool seen_regular = last.found && S_ISREG(last.info.st_mode);
+  if (!seen_regular && ::stat(resolved.c_str(), &info) == 0 && !is_readable_kind(info, error)) return File();
   int handle = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) {
     error = errno;
@@ -269,19 +333,7 @@ bool look_at(const std::string& path, Entry& entry, int& error) {
     error = errno;
     return false;
   }
-  if (S_ISREG(info.st_mode)) {
-    entry.kind = Entry::Kind::regular;
-  } else if (S_ISDIR(info.st_mode)) {
-    entry.kind = Entry::Kind::directory;
-  } else if (S_ISLNK(info.st_mode)) {
-    entry.kind = Entry::Kind::link;
-  } else {
-    entry.kind = Entry::Kind::other;
-  }
-  entry.links = static_cast<unsigned>(info.st_nlink);
-  entry.owner = static_cast<long long>(info.st_uid);
-  entry.owned_by_user = info.st_uid == ::geteuid();
-  entry.read_only = (info.st_mode & 0222) == 0;
+  entry = entry_from(info);
   return true;
 }
 
@@ -321,7 +373,7 @@ bool may_remove(const std::string& path, const Entry& entry) {
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
   struct stat info;
   if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0) return true;
-  return entry.owned_by_user || info.st_uid == ::geteuid() || ::geteuid() == 0;
+  return entry.owned_by_user || info.st_uid == effective_user() || effective_user() == 0;
 }
 
 namespace native {
@@ -348,12 +400,13 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
   // An existing file is opened without following a link or waiting on a
   // FIFO (O_NONBLOCK, which a regular file does not heed); otherwise the
   // file is made, only if nothing stands there.
-  int handle = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (handle < 0 && errno == ENOENT) {
-    handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (handle < 0 && errno == EEXIST) return Claim::changed;
-    created = handle >= 0;
-    if (created) folder_index().note_created(path);
+  // The file is made first, since the name is free on almost every run.
+  int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (handle >= 0) {
+    created = true;
+    folder_index().note_created(path);
+  } else if (errno == EEXIST) {
+    handle = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   }
   if (handle < 0) {
     // A link or a FIFO put there since the look, or the file gone.
@@ -445,8 +498,12 @@ bool copy_attributes(const std::string& target, const File& file, bool& owner_ke
 }  // namespace native
 
 bool give_new_file_permissions(const File& file, int& error) {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  // The umask can only be read by setting it: read once, and set back.
+  static const mode_t mask = [] {
+    mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+  }();
   return set_mode(static_cast<int>(file.handle()), 0666 & ~mask, error);
 }
 

@@ -293,6 +293,10 @@ FileIdentity identity_at(const std::string& path) {
   return identity_from(info);
 }
 
+bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error) {
+  return resolve_path(path, resolved, error) && look_at(resolved, entry, error);
+}
+
 bool look_at(const std::string& path, Entry& entry, int& error) {
   entry = Entry();
   DWORD attributes = attributes_of(path);

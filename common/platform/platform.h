@@ -108,6 +108,10 @@ struct Entry {
 // searched); a name where nothing stands is Kind::missing.
 bool look_at(const std::string& path, Entry& entry, int& error);
 
+// resolve_path, then look_at of the path found, in one: the look that the
+// lookup itself took serves where it can.
+bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error);
+
 // The folder of a path: "." for a bare name.
 std::string folder_of(const std::string& path);
 
