@@ -20,7 +20,8 @@
 # still moves them by some per cent from run to run.
 #
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time);
-# run as root it installs them with apt-get when they are missing.
+# run as root it installs them with apt-get when they are missing
+# (scripts/install-deps.sh bench).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,18 +48,7 @@ esac
 # ---------------------------------------------------------------- tools
 
 install_tools() {
-  local need=()
-  command -v hyperfine >/dev/null || need+=(hyperfine)
-  [ -x /usr/bin/time ] || need+=(time)
-  command -v cmake >/dev/null || need+=(cmake)
-  command -v g++ >/dev/null || need+=(g++)
-  [ ${#need[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "bench/run.sh: missing ${need[*]}; install them with: sudo apt-get install ${need[*]}" >&2
-    exit 1
-  fi
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+  bash "$root/scripts/install-deps.sh" bench
 }
 
 # Release build of the tools, the input generator and the floors, at CMake's usual

@@ -6,7 +6,7 @@
 # built tools write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh package
 root=$PWD
 build=$root/build/package
 
