@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb and .tar.gz packages with CPack (in build/package) and checks
 # them: lintian reports nothing on the .deb, not even its informational and
-# pedantic tags; each package holds both tools, every manual page of man/ and the
-# copyright file, and not the stand-in converter; the tools of
+# pedantic tags; each package holds both tools, every manual page of man/, the
+# copyright file and the README, and not the stand-in converter; the tools of
 # each package are hardened (stack protector, fortified calls, full RELRO and
 # BIND_NOW) and carry no .comment section; the tools unpacked from each
 # package run, and write what the built tools write.
@@ -43,6 +43,7 @@ expected_files() {
   echo "bin/prando"
   echo "bin/toskaren"
   echo "share/doc/level-tools/copyright"
+  echo "share/doc/level-tools/README.md"
   for page in man/*.[1-9]; do
     [ -e "$page" ] || continue
     echo "share/man/man${page##*.}/$(basename "$page").gz"
@@ -96,6 +97,7 @@ for package in deb tgz; do
   top=$scratch/$package
   [ "$package" = deb ] && top=$scratch/deb/usr
   for tool in prando toskaren; do check_hardened "$top/bin/$tool"; done
+  cmp -s "$top/share/doc/level-tools/README.md" README.md || fail "the $package package's README.md is not README.md"
   if ! run_sample "run-$package" "$top/bin" "$top/bin"; then
     fail "the tools of the $package package failed: $(cat "$scratch/run-$package.out")"
     continue
