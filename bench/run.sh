@@ -51,14 +51,15 @@ install_tools() {
   bash "$root/scripts/install-deps.sh" bench
 }
 
-# Release build of the tools, the input generator and the floors, at CMake's usual
-# Release flags. Warnings are the test builds' business: a false alarm of
-# the compiler at -O3 (GCC 12 has some in the standard library's string
-# code) must not stop a measurement.
+# The tools, the input generator and the floors built as every build of the
+# project is, RelWithDebInfo at CMake's usual flags (-O2 -g), so that the
+# tools measured are the optimised code the packages ship. Warnings are the
+# test builds' business: a false alarm of the compiler (GCC 12 has some in
+# the standard library's string code) must not stop a measurement.
 build_tools() {
   local generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" \
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLEVEL_TOOLS_WERROR=OFF -DLEVEL_TOOLS_TESTS=OFF >/dev/null
   local log="$build/bench-build.log" jobs
   jobs=$(nproc)

@@ -12,7 +12,7 @@ bash scripts/install-deps.sh package
 root=$PWD
 build=$root/build/package
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEVEL_TOOLS_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEVEL_TOOLS_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 rm -f "$build"/*.deb "$build"/*.tar.gz
 (cd "$build" && cpack >"$build/cpack.log" 2>&1) || {

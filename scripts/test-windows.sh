@@ -44,7 +44,7 @@ trap cleanup EXIT
 echo "== wine prefix $WINEPREFIX"
 "$wine" wineboot --init >/dev/null 2>&1
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DLEVEL_TOOLS_GTEST_SOURCE=/usr/src/googletest >/dev/null
 cmake --build "$build" -j "$jobs"
