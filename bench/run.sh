@@ -20,7 +20,8 @@
 # still moves them by some per cent from run to run.
 #
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time);
-# run as root it installs them with apt-get when they are missing.
+# run as root it installs them with apt-get when they are missing
+# (scripts/install-deps.sh bench).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,28 +48,18 @@ esac
 # ---------------------------------------------------------------- tools
 
 install_tools() {
-  local need=()
-  command -v hyperfine >/dev/null || need+=(hyperfine)
-  [ -x /usr/bin/time ] || need+=(time)
-  command -v cmake >/dev/null || need+=(cmake)
-  command -v g++ >/dev/null || need+=(g++)
-  [ ${#need[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "bench/run.sh: missing ${need[*]}; install them with: sudo apt-get install ${need[*]}" >&2
-    exit 1
-  fi
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+  bash "$root/scripts/install-deps.sh" bench
 }
 
-# Release build of the tools, the input generator and the floors, at CMake's usual
-# Release flags. Warnings are the test builds' business: a false alarm of
-# the compiler at -O3 (GCC 12 has some in the standard library's string
-# code) must not stop a measurement.
+# The tools, the input generator and the floors built as every build of the
+# project is, RelWithDebInfo at CMake's usual flags (-O2 -g), so that the
+# tools measured are the optimised code the packages ship. Warnings are the
+# test builds' business: a false alarm of the compiler (GCC 12 has some in
+# the standard library's string code) must not stop a measurement.
 build_tools() {
   local generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" \
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLEVEL_TOOLS_WERROR=OFF -DLEVEL_TOOLS_TESTS=OFF >/dev/null
   local log="$build/bench-build.log" jobs
   jobs=$(nproc)

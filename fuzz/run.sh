@@ -8,12 +8,15 @@
 #   bash fuzz/run.sh [SECONDS]
 #
 # For a longer hunt give more seconds, e.g. `bash fuzz/run.sh 3600`; the
-# corpora in build-fuzz/corpus/ grow from run to run.
+# corpora in build-fuzz/corpus/ grow from run to run. Run as root it
+# installs clang and its runtimes where they are missing
+# (scripts/install-deps.sh fuzz).
 set -euo pipefail
 
 seconds="${1:-30}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+bash "$root/scripts/install-deps.sh" fuzz
 cxx="${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -9,7 +9,7 @@
 # own base conventions, which mandoc checks only on those systems.
 set -euo pipefail
 if ! command -v mandoc >/dev/null; then
-  echo "SKIPPED: mandoc is not installed (Debian package mandoc; scripts/install-deps.sh installs it)"
+  echo "SKIPPED: mandoc is not installed (Debian package mandoc; bash scripts/install-deps.sh test installs it)"
   exit 77
 fi
 tree=$1

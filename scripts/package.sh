@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the .deb and .tar.gz packages with CPack (in build/package) and checks
-# them: lintian reports no error on the .deb; each package holds both tools,
-# every manual page of man/ and the copyright file, and not the stand-in
-# converter; the tools unpacked from each package run, and write what the
-# built tools write.
+# them: lintian reports nothing on the .deb, not even its informational and
+# pedantic tags; each package holds both tools, every manual page of man/, the
+# copyright file and the README, and not the stand-in converter; the tools of
+# each package are hardened (stack protector, fortified calls, full RELRO and
+# BIND_NOW) and carry no .comment section; the tools unpacked from each
+# package run, and write what the built tools write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh package
 root=$PWD
 build=$root/build/package
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEVEL_TOOLS_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEVEL_TOOLS_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 rm -f "$build"/*.deb "$build"/*.tar.gz
 (cd "$build" && cpack >"$build/cpack.log" 2>&1) || {
@@ -29,14 +31,19 @@ fail() {
 }
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
-echo "== lintian"
-lintian --fail-on error "$deb" || fail "lintian reports errors"
+echo "== lintian --pedantic --display-info"
+status=0
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$build/lintian.log" 2>&1 ||
+  status=$?
+grep -v '^running with root privileges' "$build/lintian.log" || true
+[ "$status" -eq 0 ] || fail "lintian reports tags (exit status $status)"
 
 # The files a package must hold, below its prefix (usr/ for the .deb).
 expected_files() {
   echo "bin/prando"
   echo "bin/toskaren"
   echo "share/doc/level-tools/copyright"
+  echo "share/doc/level-tools/README.md"
   for page in man/*.[1-9]; do
     [ -e "$page" ] || continue
     echo "share/man/man${page##*.}/$(basename "$page").gz"
@@ -56,6 +63,22 @@ check_listing() {
 check_listing .deb usr/ < <(dpkg-deb -c "$deb" | awk '{print $NF}')
 check_listing .tar.gz "level-tools-$version-Linux/" < <(tar tzf "$tgz")
 
+# check_hardened PROGRAM: built with the hardening of CMakeLists.txt, and
+# stripped of the .comment section.
+check_hardened() {
+  local name=${1#"$scratch"/} headers dynamic symbols sections
+  headers=$(readelf -lW "$1")
+  dynamic=$(readelf -dW "$1")
+  symbols=$(readelf --dyn-syms -W "$1")
+  sections=$(readelf -SW "$1")
+  grep -q GNU_RELRO <<<"$headers" || fail "$name has no read-only relocations (RELRO)"
+  grep -Eq 'BIND_NOW|FLAGS.* NOW' <<<"$dynamic" || fail "$name is not bound at start (BIND_NOW)"
+  grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+  grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$symbols" || fail "$name calls no fortified function"
+  grep -q ' \.comment ' <<<"$sections" && fail "$name keeps its .comment section"
+  return 0
+}
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/deb"
@@ -73,6 +96,8 @@ run_sample built "$build/extractor" "$build/builder"
 for package in deb tgz; do
   top=$scratch/$package
   [ "$package" = deb ] && top=$scratch/deb/usr
+  for tool in prando toskaren; do check_hardened "$top/bin/$tool"; done
+  cmp -s "$top/share/doc/level-tools/README.md" README.md || fail "the $package package's README.md is not README.md"
   if ! run_sample "run-$package" "$top/bin" "$top/bin"; then
     fail "the tools of the $package package failed: $(cat "$scratch/run-$package.out")"
     continue

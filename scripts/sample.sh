@@ -12,9 +12,12 @@ case ${1-} in
   *) echo "usage: sample.sh [--keep]" >&2 && exit 1 ;;
 esac
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build/gcc -j "$(nproc)" >/dev/null
+bash scripts/install-deps.sh build
+# The folder of scripts/test.sh, without the tests: the sample needs no
+# GoogleTest. The stand-in converter is build/gcc/tools/fentalor/fentalor.
+cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
+  -DLEVEL_TOOLS_TESTS=OFF >/dev/null
+cmake --build build/gcc -j "$(nproc)" --target prando toskaren fentalor >/dev/null
 bin=$PWD/build/gcc
 
 scratch=$(mktemp -d)

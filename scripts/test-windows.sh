@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tools and their tests for 64-bit Windows with MinGW-w64 (in
 # build/windows), runs every test that is not POSIX-only under wine, and
-# builds and checks the Windows .zip package: it holds both .exe files and the
-# README, and its tools, run under wine, write what the built ones write.
+# builds and checks the Windows .zip package: it holds both .exe files, the
+# README for Windows users, the copyright file and the manual pages as HTML,
+# and nothing else; what the README and the pages point at is in it; its
+# tools, run under wine, write what the built ones write.
 #
 # Wine gets a prefix of its own in build/windows/wine, and one wine server
 # for the whole run, stopped at the end. JOBS sets the parallel jobs (default:
@@ -13,19 +15,7 @@ root=$PWD
 build=$root/build/windows
 jobs=${JOBS:-$(nproc)}
 
-bash scripts/install-deps.sh
-need=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
-[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
-[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing: ${need[*]} (install them with apt-get as root)" >&2
-    exit 1
-  fi
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+bash scripts/install-deps.sh windows
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -54,7 +44,7 @@ trap cleanup EXIT
 echo "== wine prefix $WINEPREFIX"
 "$wine" wineboot --init >/dev/null 2>&1
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DLEVEL_TOOLS_GTEST_SOURCE=/usr/src/googletest >/dev/null
 cmake --build "$build" -j "$jobs"
@@ -84,12 +74,37 @@ scratch=$(mktemp -d)
 (cd "$scratch" && cmake -E tar xf "$zip")
 top=$scratch/level-tools-$version-win64
 listing=$(cd "$top" && find . -type f | sed 's|^\./||' | sort)
-expected=$(printf '%s\n' README.md bin/prando.exe bin/toskaren.exe)
+expected=$({
+  printf '%s\n' README.txt copyright.txt bin/prando.exe bin/toskaren.exe
+  for page in man/*.[1-9]; do echo "doc/$(basename "$page").html"; done
+} | sort)
 if [ "$listing" != "$expected" ]; then
   echo "FAIL: the .zip holds:"
   echo "$listing"
+  echo "where it should hold:"
+  echo "$expected"
   exit 1
 fi
+# What the README and the manual pages point at is in the .zip: the files the
+# README names (bin\NAME, doc\NAME, a .txt or .html name in lower case), and
+# the pages that each HTML page links to.
+missing=
+for name in $(grep -oE '(bin|doc)\\[A-Za-z0-9._-]+|\<[a-z0-9_-]+\.(txt|html)\>' "$top/README.txt" | tr '\\' / | sort -u); do
+  grep -qx "$name" <<<"$listing" || missing+=" $name (README.txt)"
+done
+for page in "$top"/doc/*.html; do
+  for link in $(grep -o 'href="[^"#:]*"' "$page" | sed 's/^href="//; s/"$//' | sort -u); do
+    grep -qx "doc/$link" <<<"$listing" || missing+=" doc/$link ($(basename "$page"))"
+  done
+done
+if [ -n "$missing" ]; then
+  echo "FAIL: the .zip lacks what its files point at:$missing"
+  exit 1
+fi
+cmp -s "$top/copyright.txt" <(sed 's/$/\r/' packaging/copyright) || {
+  echo "FAIL: the .zip's copyright.txt is not packaging/copyright"
+  exit 1
+}
 # The sample run by the built tools and by the packaged ones, each in a
 # folder of its own.
 run_sample() {
@@ -108,4 +123,5 @@ fi
   echo "FAIL: the packaged prando.exe does not say version $version"
   exit 1
 }
-echo "== $(basename "$zip"): both tools and the README; its tools run the sample as built"
+echo "== $(basename "$zip"): both tools, the README, the copyright file and $(ls "$top"/doc | wc -l) manual pages as HTML;"
+echo "   its tools run the sample as built"
