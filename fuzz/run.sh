@@ -21,8 +21,14 @@ cxx="${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DLEVEL_TOOLS_FUZZ=ON -DLEVEL_TOOLS_SANITIZE=ON \
-  -DLEVEL_TOOLS_TESTS=OFF >/dev/null
-targets=(export_reader_fuzz export_selection_fuzz level_splice_fuzz toskaren_body_fuzz level_arguments_fuzz)
+  -DLEVEL_TOOLS_TESTS=OFF -DLEVEL_TOOLS_WERROR="${LEVEL_TOOLS_WERROR:-OFF}" >/dev/null
+# The targets and the kind of inputs of each, as fuzz/targets.cmake lists them.
+declare -A kind_of
+targets=()
+while read -r name kind; do
+  targets+=("$name")
+  kind_of[$name]=$kind
+done <"$build/fuzz/targets.txt"
 cmake --build "$build" --target "${targets[@]}" >/dev/null
 
 # Seed corpora from the fixtures: exports, level files, argument lists (one
@@ -30,17 +36,17 @@ cmake --build "$build" --target "${targets[@]}" >/dev/null
 seed() {
   local target="$1" dir="$build/seeds/$1"
   rm -rf "$dir" && mkdir -p "$dir"
-  case "$target" in
-    export_reader_fuzz|export_selection_fuzz)
+  case "${kind_of[$target]}" in
+    exports)
       find "$root/tests/cases/prando" -path '*/in/*' -type f -iname '*.txt' -exec cp --backup=numbered -t "$dir" {} +
       cp "$root/examples/LEV01-10.TXT" "$dir/sample.TXT" ;;
-    level_splice_fuzz)
+    prando_levels)
       find "$root/tests/cases/prando" -path '*/in/*' -type f -iname '*.lev' -exec cp --backup=numbered -t "$dir" {} +
       cp "$root/examples/LEVEL02.LEV" "$dir/sample.LEV" ;;
-    toskaren_body_fuzz)
+    toskaren_levels)
       find "$root/tests/cases/toskaren" -path '*/in/*' -type f -iname '*.lev' -exec cp --backup=numbered -t "$dir" {} +
       cp "$root/examples/LEVEL02.LEV" "$dir/sample.LEV" ;;
-    level_arguments_fuzz)
+    arguments)
       local n=0 args
       for args in "$root"/tests/cases/*/*/args; do
         n=$((n + 1))

@@ -12,7 +12,8 @@ bash scripts/install-deps.sh package
 root=$PWD
 build=$root/build/package
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEVEL_TOOLS_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEVEL_TOOLS_TESTS=OFF \
+  -DLEVEL_TOOLS_WERROR="${LEVEL_TOOLS_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 rm -f "$build"/*.deb "$build"/*.tar.gz
 (cd "$build" && cpack >"$build/cpack.log" 2>&1) || {

@@ -16,7 +16,7 @@ bash scripts/install-deps.sh build
 # The folder of scripts/test.sh, without the tests: the sample needs no
 # GoogleTest. The stand-in converter is build/gcc/tools/fentalor/fentalor.
 cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
-  -DLEVEL_TOOLS_TESTS=OFF >/dev/null
+  -DLEVEL_TOOLS_TESTS=OFF -DLEVEL_TOOLS_FAULT_LAYER=OFF >/dev/null
 cmake --build build/gcc -j "$(nproc)" --target prando toskaren fentalor >/dev/null
 bin=$PWD/build/gcc
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tools and their tests for 64-bit Windows with MinGW-w64 (in
-# build/windows), runs every test that is not POSIX-only under wine, and
-# builds and checks the Windows .zip package: it holds both .exe files, the
+# build/windows, with the fault layer of the tests), runs every test that is
+# not POSIX-only under wine, and builds the Windows .zip package from a build
+# of the tools alone (build/windows-package) and checks it: it holds both
+# .exe files, the
 # README for Windows users, the copyright file and the manual pages as HTML,
 # and nothing else; what the README and the pages point at is in it; its
 # tools, run under wine, write what the built ones write.
@@ -13,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/windows
+package_build=$root/build/windows-package
 jobs=${JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh windows
@@ -46,7 +49,8 @@ echo "== wine prefix $WINEPREFIX"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DLEVEL_TOOLS_GTEST_SOURCE=/usr/src/googletest >/dev/null
+  -DLEVEL_TOOLS_GTEST_SOURCE=/usr/src/googletest -DLEVEL_TOOLS_FAULT_LAYER=ON \
+  -DLEVEL_TOOLS_WERROR="${LEVEL_TOOLS_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$jobs"
 # A disk of 512 KiB for the full-disk test, where one can be mounted (as
 # root); the tools under wine see it through drive Z:, which is /.
@@ -57,17 +61,41 @@ if mount -t tmpfs -o size=512k tmpfs "$small_disk" 2>/dev/null; then
 else
   echo "== no small disk could be mounted: the full-disk test is skipped"
 fi
-# A test that fails is run once more before it counts: now and then a wine
-# process dies before the test program starts (a failure in no time, with
-# no output), which says nothing about the tools. A real failure fails twice.
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --repeat until-pass:2
+# Now and then a wine process dies before the test program starts: a
+# failure with no output of the test's own, which says nothing about the
+# tools. Such a test, and only such a test, is run once more; any other
+# failure fails the run at once.
+if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure; then
+  # The failed tests whose output is empty or wine's alone ("wine: ..."),
+  # from ctest's log of the run.
+  never_started=$(awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+    /^Output:$/ { getline; reading = 1; printed = 0; next }
+    reading && /^<end of output>$/ { reading = 0; next }
+    reading { if ($0 !~ /^[[:space:]]*$/ && $0 !~ /^wine: /) printed = 1; next }
+    /^Test Failed\.$/ || /^Test Passed\.$/ { if (/Failed/ && !printed) print name }
+  ' "$build/Testing/Temporary/LastTest.log" | sort -u)
+  failed=$(sed 's/^[0-9]*://' "$build/Testing/Temporary/LastTestsFailed.log" | sort -u)
+  if [ -z "$failed" ] || [ "$failed" != "$never_started" ]; then
+    echo "FAIL: tests failed under wine"
+    exit 1
+  fi
+  echo "== tests that never started, run once more: $(echo $never_started)"
+  pattern=$(sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$never_started" | paste -sd '|')
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure -R "^($pattern)\$"
+fi
 
 echo "== the Windows package"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-zip=$build/level-tools-$version-win64.zip
+# The tools as they ship: no tests, no fault layer.
+cmake -S . -B "$package_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DLEVEL_TOOLS_TESTS=OFF \
+  -DLEVEL_TOOLS_WERROR="${LEVEL_TOOLS_WERROR:-OFF}" >/dev/null
+cmake --build "$package_build" -j "$jobs" >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$package_build/CMakeCache.txt")
+zip=$package_build/level-tools-$version-win64.zip
 rm -f "$zip"
-(cd "$build" && cpack >"$build/cpack.log" 2>&1) || {
-  cat "$build/cpack.log"
+(cd "$package_build" && cpack >"$package_build/cpack.log" 2>&1) || {
+  cat "$package_build/cpack.log"
   exit 1
 }
 scratch=$(mktemp -d)

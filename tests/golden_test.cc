@@ -52,9 +52,7 @@ void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.folde
 
 std::string tool_path(const std::string& tool) {
   if (tool == "prando") return PRANDO_PATH;
-#ifdef TOSKAREN_PATH
   if (tool == "toskaren") return TOSKAREN_PATH;
-#endif
   return "";
 }
 

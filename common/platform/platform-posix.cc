@@ -486,7 +486,11 @@ bool copy_attributes(const std::string& target, const File& file, bool& owner_ke
     if (::fchown(handle, info.st_uid, info.st_gid) == 0) {
       owner_kept = true;
     } else {
-      (void)::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
+      // The group alone, where the user belongs to it; the owner's loss is
+      // reported by the caller either way. (A result tested, not cast to
+      // void, which GCC does not take as a use under _FORTIFY_SOURCE.)
+      if (::fchown(handle, static_cast<uid_t>(-1), info.st_gid) != 0) {
+      }
     }
   }
   // The access lists are extended attributes; the permissions come after
