@@ -10,7 +10,7 @@ const char kCtrlZ = 26;
 }  // namespace
 
 TextReader::TextReader(platform::File file, CtrlZ ctrl_z)
-    : file_(std::move(file)), ctrl_z_(ctrl_z), buffer_(kBufferSize) {}
+    : file_(std::move(file)), ctrl_z_(ctrl_z), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 void TextReader::note_ctrl_z(size_t rest) {
   if (ctrl_z_ == CtrlZ::ends_text) return;
@@ -40,10 +40,10 @@ bool TextReader::fill() {
     return false;
   }
   size_t unread = end_ - position_;
-  if (unread > 0 && position_ > 0) std::memmove(buffer_.data(), buffer_.data() + position_, unread);
+  if (unread > 0 && position_ > 0) std::memmove(buffer_.get(), buffer_.get() + position_, unread);
   position_ = 0;
   end_ = unread;
-  long count = platform::read_some(file_, buffer_.data() + end_, buffer_.size() - end_, error_);
+  long count = platform::read_some(file_, buffer_.get() + end_, kBufferSize - end_, error_);
   if (count < 0) {
     failed_ = true;
     return false;
@@ -52,7 +52,7 @@ bool TextReader::fill() {
     end_of_data_ = true;
     return false;
   }
-  const char* added = buffer_.data() + end_;
+  const char* added = buffer_.get() + end_;
   const void* ctrl_z = std::memchr(added, kCtrlZ, static_cast<size_t>(count));
   if (ctrl_z != nullptr) {
     size_t at = static_cast<size_t>(static_cast<const char*>(ctrl_z) - added);
@@ -71,7 +71,7 @@ PieceRead TextReader::read_piece(std::string& piece, size_t limit) {
 }
 
 TextReader::PieceExtent TextReader::piece_extent(size_t taken, size_t limit) const {
-  const char* data = buffer_.data() + position_;
+  const char* data = buffer_.get() + position_;
   const size_t available = end_ - position_;
   const size_t room = limit - taken;
   // A CR LF in the piece's last place takes one byte more than its room.
@@ -105,7 +105,7 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
   piece_line_ = line_;
   for (;;) {
     PieceExtent extent = piece_extent(text.size() - start, limit);
-    const char* data = buffer_.data() + position_;
+    const char* data = buffer_.get() + position_;
     if (extent.end == PieceExtent::at_newline) {
       text.append(data, extent.characters - 1);
       text.push_back('\n');
@@ -129,9 +129,9 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
 
 bool TextReader::unread_text_starts_with(std::string_view marker) {
   while (end_ - position_ < marker.size() &&
-         std::memchr(buffer_.data() + position_, '\n', end_ - position_) == nullptr && fill()) {
+         std::memchr(buffer_.get() + position_, '\n', end_ - position_) == nullptr && fill()) {
   }
-  std::string_view unread(buffer_.data() + position_, end_ - position_);
+  std::string_view unread(buffer_.get() + position_, end_ - position_);
   return unread.substr(0, marker.size()) == marker;
 }
 
@@ -144,7 +144,7 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
   size_t span = position_;
   auto write_span = [&]() {
     if (out != nullptr && position_ > span)
-      out->write_unchanged(std::string_view(buffer_.data() + span, position_ - span));
+      out->write_unchanged(std::string_view(buffer_.get() + span, position_ - span));
     span = position_;
   };
   for (;;) {
@@ -201,7 +201,7 @@ CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_
     if (taken == 0) {
       // A piece starts here: look at its beginning.
       while (end_ - position_ < lookahead &&
-             std::memchr(buffer_.data() + position_, '\n', end_ - position_) == nullptr && fill()) {
+             std::memchr(buffer_.get() + position_, '\n', end_ - position_) == nullptr && fill()) {
       }
       if (failed_) return CopyEnd::failed;
       if (position_ == end_) {
@@ -209,7 +209,7 @@ CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_
         return CopyEnd::end_of_file;
       }
       size_t seen = std::min(lookahead, end_ - position_);
-      if (is_stop(std::string_view(buffer_.data() + position_, seen))) return CopyEnd::marker;
+      if (is_stop(std::string_view(buffer_.get() + position_, seen))) return CopyEnd::marker;
     }
     PieceExtent extent = piece_extent(taken, limit);
     take(extent);

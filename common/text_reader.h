@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
+#include <memory>
 
 #include <string_view>
 
@@ -124,7 +124,9 @@ class TextReader {
 
   platform::File file_;
   CtrlZ ctrl_z_;
-  std::vector<char> buffer_;
+  // Not cleared when made: only what a read fills is ever looked at, so a
+  // short file touches no more of it than it needs.
+  std::unique_ptr<char[]> buffer_;
   size_t position_ = 0;
   size_t end_ = 0;
   bool end_of_data_ = false;

@@ -12,12 +12,12 @@ namespace {
 const size_t kBlockSize = 256 * 1024;
 }
 
-TextWriter::TextWriter(platform::File file) : file_(std::move(file)), buffer_(kBlockSize) {}
+TextWriter::TextWriter(platform::File file) : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
-TextWriter::TextWriter(FileComparison& comparison) : writes_(false), comparison_(&comparison), buffer_(kBlockSize) {}
+TextWriter::TextWriter(FileComparison& comparison) : writes_(false), comparison_(&comparison), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
 TextWriter::TextWriter(platform::File file, FileComparison& comparison)
-    : file_(std::move(file)), comparison_(&comparison), buffer_(kBlockSize) {}
+    : file_(std::move(file)), comparison_(&comparison), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
 TextWriter::~TextWriter() {
   // A run that ends early keeps what it wrote: hand it over before closing.
@@ -43,18 +43,18 @@ void TextWriter::write(std::string_view text) {
 
 void TextWriter::put(std::string_view bytes) {
   while (!bytes.empty()) {
-    size_t count = std::min(buffer_.size() - used_, bytes.size());
-    std::memcpy(buffer_.data() + used_, bytes.data(), count);
+    size_t count = std::min(kBlockSize - used_, bytes.size());
+    std::memcpy(buffer_.get() + used_, bytes.data(), count);
     used_ += count;
     bytes.remove_prefix(count);
-    if (used_ == buffer_.size()) flush();
+    if (used_ == kBlockSize) flush();
   }
 }
 
 bool TextWriter::flush() {
-  if (comparison_ != nullptr) comparison_->compare(std::string_view(buffer_.data(), used_));
+  if (comparison_ != nullptr) comparison_->compare(std::string_view(buffer_.get(), used_));
   if (writes_ && !failed_ && used_ > 0) {
-    if (!platform::write_all(file_, buffer_.data(), used_, error_)) failed_ = true;
+    if (!platform::write_all(file_, buffer_.get(), used_, error_)) failed_ = true;
   }
   used_ = 0;
   return !failed_;

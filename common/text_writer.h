@@ -9,7 +9,7 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 #include "file_comparison.h"
 #include "platform/platform.h"
@@ -56,7 +56,9 @@ class TextWriter {
   platform::File file_;
   bool writes_ = true;
   FileComparison* comparison_ = nullptr;
-  std::vector<char> buffer_;
+  // Not cleared when made: a short file touches no more of it than it
+  // writes.
+  std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   bool failed_ = false;
   int error_ = 0;

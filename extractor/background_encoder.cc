@@ -1,12 +1,11 @@
 #include "background_encoder.h"
 
-#include "failure.h"
-
 namespace {
 
 const int kBlockRows = 11;
 const int kBlockColumns = 30;
 const int kNamesPerLine = 6;
+const size_t kNameColumn = 8;
 
 uint64_t object_key(const std::array<uint8_t, 4>& tiles, uint8_t attribute) {
   return static_cast<uint64_t>(tiles[0]) | static_cast<uint64_t>(tiles[1]) << 8 |
@@ -51,9 +50,9 @@ std::array<uint8_t, 4> block_tiles(const BackgroundRecord& background, int r, in
 
 }  // namespace
 
-std::string encode_block(const BackgroundRecord& background, const ObjectLookup& objects, int r, int c) {
+std::string_view encode_block(const BackgroundRecord& background, const ObjectLookup& objects, int r, int c) {
   const ObjectRecord* object = objects.find(block_tiles(background, r, c), block_attribute(background, r, c));
-  return object == nullptr ? "EMPTY" : object->name;
+  return object == nullptr ? std::string_view("EMPTY") : std::string_view(object->name);
 }
 
 std::vector<UnmatchedBlocks> unmatched_blocks(const BackgroundRecord& background, const ObjectLookup& objects) {
@@ -75,14 +74,17 @@ std::vector<UnmatchedBlocks> unmatched_blocks(const BackgroundRecord& background
 std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects) {
   std::string block = ";-----START OF BACKGROUND DATA (inserted by PRANDO).\n";
   for (int r = 0; r < kBlockRows; ++r) {
-    block += formatted("\t\t;Row %d\n", r + 1);
+    block += "\t\t;Row " + std::to_string(r + 1) + "\n";
     for (int c = 0; c < kBlockColumns; ++c) {
-      std::string name = encode_block(background, objects, r, c);
+      std::string_view name = encode_block(background, objects, r, c);
       if (c % kNamesPerLine == 0) block += "\t\t.db\t";
+      block += name;
       if (c % kNamesPerLine == kNamesPerLine - 1) {
-        block += name + "\n";
+        block += '\n';
       } else {
-        block += formatted("%-8s,", name.c_str());
+        // Each name but a line's last padded to a column of 8, then a comma.
+        if (name.size() < kNameColumn) block.append(kNameColumn - name.size(), ' ');
+        block += ',';
       }
     }
   }

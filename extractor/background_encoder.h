@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +27,7 @@ class ObjectLookup {
 uint8_t block_attribute(const BackgroundRecord& background, int r, int c);
 
 // The name of block (r, c): the first matching object's, or "EMPTY".
-std::string encode_block(const BackgroundRecord& background, const ObjectLookup& objects, int r, int c);
+std::string_view encode_block(const BackgroundRecord& background, const ObjectLookup& objects, int r, int c);
 
 // The 68-line background block, with "\n" line ends.
 std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects);
