@@ -10,14 +10,17 @@ namespace {
 // are written before the end, which keeps those writes on page boundaries;
 // the file system takes them with less work than writes that end mid-page.
 const size_t kBlockSize = 256 * 1024;
+// The block starts this small and grows as the text comes, so that a short
+// file takes a short buffer: a level file is a few KiB.
+const size_t kFirstBlockSize = 16 * 1024;
 }
 
-TextWriter::TextWriter(platform::File file) : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+TextWriter::TextWriter(platform::File file) : file_(std::move(file)) {}
 
-TextWriter::TextWriter(FileComparison& comparison) : writes_(false), comparison_(&comparison), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+TextWriter::TextWriter(FileComparison& comparison) : writes_(false), comparison_(&comparison) {}
 
 TextWriter::TextWriter(platform::File file, FileComparison& comparison)
-    : file_(std::move(file)), comparison_(&comparison), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+    : file_(std::move(file)), comparison_(&comparison) {}
 
 TextWriter::~TextWriter() {
   // A run that ends early keeps what it wrote: hand it over before closing.
@@ -43,12 +46,22 @@ void TextWriter::write(std::string_view text) {
 
 void TextWriter::put(std::string_view bytes) {
   while (!bytes.empty()) {
-    size_t count = std::min(kBlockSize - used_, bytes.size());
+    if (used_ + bytes.size() > capacity_ && capacity_ < kBlockSize) grow(used_ + bytes.size());
+    size_t count = std::min(capacity_ - used_, bytes.size());
     std::memcpy(buffer_.get() + used_, bytes.data(), count);
     used_ += count;
     bytes.remove_prefix(count);
     if (used_ == kBlockSize) flush();
   }
+}
+
+void TextWriter::grow(size_t wanted) {
+  size_t capacity = std::min(kBlockSize, std::max({kFirstBlockSize, 2 * capacity_, wanted}));
+  // Not cleared: only what is copied in is ever written.
+  std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
 }
 
 bool TextWriter::flush() {

@@ -53,12 +53,14 @@ class TextWriter {
   // Copies `bytes` into the block, writing out each block that fills.
   void put(std::string_view bytes);
 
+  // Makes the block hold `wanted` bytes, up to its full size.
+  void grow(size_t wanted);
+
   platform::File file_;
   bool writes_ = true;
   FileComparison* comparison_ = nullptr;
-  // Not cleared when made: a short file touches no more of it than it
-  // writes.
   std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t used_ = 0;
   bool failed_ = false;
   int error_ = 0;

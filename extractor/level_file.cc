@@ -176,11 +176,14 @@ void warn_of_unmatched_blocks(const RunState& run, const std::string& export_pat
 void update_level_file(const RunPlan& plan, RunState& run, const ExportState& export_state, size_t slot,
                        const ObjectLookup& objects) {
   const BackgroundRecord& background = export_state.tables.background_table[slot];
-  const std::string& name = background.name;
+  put_block_in_level_file(run, background.name, background_block(background, objects));
+  if (plan.report_unmatched) warn_of_unmatched_blocks(run, export_state.export_path, background, objects);
+}
+
+void put_block_in_level_file(RunState& run, const std::string& name, std::string_view block) {
   const std::string level_path = level_file_of(name);
   const std::string temp_path = temporary_file_of_level(name);
   long line_number = 1;
-  std::string block = background_block(background, objects);
   const bool writes = run.output.writes();
 
   // A real run claims the temporary file first, so that a run that waits
@@ -222,5 +225,4 @@ void update_level_file(const RunPlan& plan, RunState& run, const ExportState& ex
   } else {
     file.report_verdict(run.output);
   }
-  if (plan.report_unmatched) warn_of_unmatched_blocks(run, export_state.export_path, background, objects);
 }

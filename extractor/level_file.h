@@ -33,3 +33,7 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
 // same reading and the same failures as a real run.
 void update_level_file(const RunPlan& plan, RunState& run, const ExportState& export_state, size_t slot,
                        const ObjectLookup& objects);
+
+// The same for the level file of the background `name` with `block`, made
+// already, as its background block.
+void put_block_in_level_file(RunState& run, const std::string& name, std::string_view block);

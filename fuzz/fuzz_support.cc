@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,11 +69,16 @@ void write_file(const std::string& path, const uint8_t* data, size_t size) {
   std::fclose(file);
 }
 
+// Through stdio rather than a stream, which under the sanitizers costs a
+// dozen system calls more a file.
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return text;
+  char chunk[16384];
+  for (size_t count; (count = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, count);
+  std::fclose(file);
+  return text;
 }
 
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }

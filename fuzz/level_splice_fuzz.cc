@@ -36,15 +36,21 @@ ExportState fixed_export() {
   return run;
 }
 
-const RunPlan kPlan;
+// The block of the fixed background, made once: the encoding is the same
+// for every input.
+const std::string& fixed_block() {
+  static const ExportState export_state = fixed_export();
+  static const std::string block =
+      background_block(export_state.tables.background_table[0], ObjectLookup(export_state.tables.object_table));
+  return block;
+}
 
 // True when the splice succeeded.
-bool splice(const ExportState& export_state) {
+bool splice() {
   RunState run;
   run.output = RunOutput("prando", RunMode::write, false, false);
-  ObjectLookup objects(export_state.tables.object_table);
   try {
-    update_level_file(kPlan, run, export_state, 0, objects);
+    put_block_in_level_file(run, "LEVEL02", fixed_block());
     return true;
   } catch (const Failure& failure) {
     fuzz::require(failure.status == prando_status::kLevelFileFailed, "a level file failure ends with status 8");
@@ -54,12 +60,11 @@ bool splice(const ExportState& export_state) {
 
 // A check of the level file: 1 when it is out of date, 0 when it is up to
 // date, the failure's status when it fails.
-int check(const ExportState& export_state) {
+int check() {
   RunState run;
   run.output = RunOutput("prando", RunMode::check, false, false);
-  ObjectLookup objects(export_state.tables.object_table);
   try {
-    update_level_file(kPlan, run, export_state, 0, objects);
+    put_block_in_level_file(run, "LEVEL02", fixed_block());
   } catch (const Failure& failure) {
     return failure.status;
   }
@@ -76,10 +81,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   fuzz::write_file("LEVEL02.LEV", data, size);
-  const ExportState run = fixed_export();
-  int verdict = check(run);
+  int verdict = check();
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == input, "a check leaves the level file as it was");
-  bool rewritten = splice(run);
+  bool rewritten = splice();
   fuzz::require((verdict == prando_status::kLevelFileFailed) == !rewritten, "a check fails exactly when the run fails");
   fuzz::require(!fuzz::file_exists("LEVEL02.$$$"), "no temporary file is left");
   std::string first = fuzz::read_file("LEVEL02.LEV");
@@ -89,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::require((verdict == exit_status::kOutOfDate) == (first != input),
                 "a check finds out of date exactly what the run changes");
-  fuzz::require(check(run) == exit_status::kSuccess, "a rewritten level file is up to date");
-  fuzz::require(splice(run), "a rewritten level file is read back");
+  fuzz::require(check() == exit_status::kSuccess, "a rewritten level file is up to date");
+  fuzz::require(splice(), "a rewritten level file is read back");
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == first, "a rewrite of a rewrite changes nothing");
   return 0;
 }
