@@ -154,7 +154,14 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
   target.path = path;
   target.exists = entry.kind == platform::Entry::Kind::regular;
   std::string temp_name = temp_path.substr(platform::name_start(temp_path));
-  if (!platform::resolve_path(beside(path, temp_name), target.temp_path, error)) {
+  // A leftover temporary file spelled in another case is looked for where
+  // the target itself was: a target missing, or found in another case or
+  // through a link. A target that stands exactly as named has its temporary
+  // file exactly as named too, so that a run in a crowded folder lists it
+  // only when the target needs it.
+  if (target.exists && path == target_path) {
+    target.temp_path = beside(path, temp_name);
+  } else if (!platform::resolve_path(beside(path, temp_name), target.temp_path, error)) {
     return problem(Step::claiming, error);
   }
   if (target.exists && !platform::may_write(path, entry)) return problem(Step::target_read_only, EACCES);

@@ -64,8 +64,9 @@ struct OutputTarget {
 };
 
 // Finds the target `target_path` (looked up ignoring case, links followed)
-// and beside it the temporary file of `temp_path`'s file name. A link in a folder that
-// every user may write to and that keeps others' files (sticky, as /tmp) is
+// and beside it the temporary file of `temp_path`'s file name (looked up
+// ignoring case too, unless the target stands exactly as named). A link in
+// a folder that every user may write to and that keeps others' files (sticky, as /tmp) is
 // followed only when it belongs to the user running or to the folder's
 // owner, so that nobody can steer the rewrite elsewhere (error 13
 // otherwise). A link that leads nowhere leads to a new file where it points,
