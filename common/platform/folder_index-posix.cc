@@ -24,12 +24,32 @@ std::string folder_part(const std::string& path, std::string& name) {
   return path.substr(0, slash);
 }
 
-void add_name(std::vector<std::string>& names, const std::string& name) {
-  auto at = std::lower_bound(names.begin(), names.end(), name);
-  if (at == names.end() || *at != name) names.insert(at, name);
+}  // namespace
+
+void FolderIndex::Spellings::add(const std::string& name) {
+  if (first.empty() || name == first) {
+    first = name;
+    return;
+  }
+  // The smallest stays first; the others keep their order.
+  std::string other = name;
+  if (other < first) std::swap(other, first);
+  auto at = std::lower_bound(others.begin(), others.end(), other);
+  if (at == others.end() || *at != other) others.insert(at, other);
 }
 
-}  // namespace
+void FolderIndex::Spellings::remove(const std::string& name) {
+  if (name != first) {
+    others.erase(std::remove(others.begin(), others.end(), name), others.end());
+    return;
+  }
+  if (others.empty()) {
+    first.clear();
+  } else {
+    first = others.front();
+    others.erase(others.begin());
+  }
+}
 
 FolderIndex::Listing* FolderIndex::current(const std::string& folder, int& error) {
   const std::string& opened = folder.empty() ? std::string(".") : folder;
@@ -54,7 +74,7 @@ FolderIndex::Listing* FolderIndex::current(const std::string& folder, int& error
   fresh.inode = info.st_ino;
   fresh.modified = info.st_mtim;
   errno = 0;
-  while (struct dirent* entry = ::readdir(listing)) add_name(fresh.names[lower_case(entry->d_name)], entry->d_name);
+  while (struct dirent* entry = ::readdir(listing)) fresh.names[lower_case(entry->d_name)].add(entry->d_name);
   int listing_error = errno;
   ::closedir(listing);
   if (listing_error != 0) {
@@ -70,7 +90,7 @@ bool FolderIndex::find(const std::string& folder, const std::string& name, std::
   Listing* listing = current(folder, error);
   if (listing == nullptr) return false;
   auto entry = listing->names.find(lower_case(name));
-  found = entry == listing->names.end() || entry->second.empty() ? name : entry->second.front();
+  found = entry == listing->names.end() || entry->second.first.empty() ? name : entry->second.first;
   return true;
 }
 
@@ -89,15 +109,14 @@ FolderIndex::Listing* FolderIndex::after_change(const std::string& path, std::st
 
 void FolderIndex::note_created(const std::string& path) {
   std::string name;
-  if (Listing* listing = after_change(path, name)) add_name(listing->names[lower_case(name)], name);
+  if (Listing* listing = after_change(path, name)) listing->names[lower_case(name)].add(name);
 }
 
 void FolderIndex::note_removed(const std::string& path) {
   std::string name;
   if (Listing* listing = after_change(path, name)) {
     auto entry = listing->names.find(lower_case(name));
-    if (entry == listing->names.end()) return;
-    entry->second.erase(std::remove(entry->second.begin(), entry->second.end(), name), entry->second.end());
+    if (entry != listing->names.end()) entry->second.remove(name);
   }
 }
 
@@ -110,7 +129,7 @@ void FolderIndex::note_renamed(const std::string& from, const std::string& to) {
   if (to_folder != from_folder) {
     note_created(to);
   } else if (auto kept = listings_.find(to_folder); kept != listings_.end()) {
-    add_name(kept->second.names[lower_case(to_name)], to_name);
+    kept->second.names[lower_case(to_name)].add(to_name);
   }
 }
 

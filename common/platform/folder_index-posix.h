@@ -34,12 +34,21 @@ class FolderIndex {
   void note_renamed(const std::string& from, const std::string& to);
 
  private:
+  // The entries whose names have one lower-case form: almost always one,
+  // kept in place so that a name costs no list of its own.
+  struct Spellings {
+    std::string first;                // the smallest; empty once none is left
+    std::vector<std::string> others;  // the rest, sorted
+    void add(const std::string& name);
+    void remove(const std::string& name);
+  };
+
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec modified {};
-    // The names by their lower-case form, each list sorted.
-    std::unordered_map<std::string, std::vector<std::string>> names;
+    // The names by their lower-case form.
+    std::unordered_map<std::string, Spellings> names;
   };
 
   // The listing of `folder` as it stands now: the kept one, or a new one.
