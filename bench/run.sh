@@ -16,6 +16,12 @@
 #                 fsync costs
 #   --keep        leave the inputs and outputs in place
 #
+# The cases: (1) reading an export, (2) rewriting a long level file, (3)
+# joining level files, (4) the road of 99 levels through both tools, against
+# the floors; (5) the road of (4) in a folder crowded with 20,000 other
+# files, against the bare folder. Where strace is installed, the system calls
+# a run makes per level file are counted too.
+#
 # The machine may be shared: the times are medians, and a busy neighbour
 # still moves them by some per cent from run to run.
 #
@@ -64,16 +70,8 @@ build_tools() {
   local log="$build/bench-build.log" jobs
   jobs=$(nproc)
   [ "$jobs" -le 6 ] || jobs=6
-  cmake --build "$build" --target prando bench_inputs bench_floor -j "$jobs" >"$log" 2>&1 ||
-    { tail -30 "$log" >&2; fail "the build of prando failed (whole log: $log)"; }
-  have_toskaren=no
-  if [ -f "$root/builder/CMakeLists.txt" ]; then
-    if cmake --build "$build" --target toskaren -j "$jobs" >"$log" 2>&1; then
-      have_toskaren=yes
-    else
-      echo "note: toskaren did not build (log: $log); its cases are left out" >&2
-    fi
-  fi
+  cmake --build "$build" --target prando toskaren bench_inputs bench_floor -j "$jobs" >"$log" 2>&1 ||
+    { tail -30 "$log" >&2; fail "the build of the tools failed (whole log: $log)"; }
   prando="$build/extractor/prando"
   toskaren="$build/builder/toskaren"
   inputs="$build/bench/bench_inputs"
@@ -276,6 +274,10 @@ case_pipeline() {
   local dir="$scratch/pipeline" ref="$scratch/pipeline-ref"
   mkdir -p "$dir" "$ref"
   "$inputs" decades "$dir"
+  # Each export beside its drawing, as the converter made it: the drawing
+  # older, so that no export is made again.
+  local export
+  for export in "$dir"/LEV*.TXT; do touch -d '2000-01-01' "${export%.TXT}.DRW"; done
   result[p_exports]=$(cd "$dir" && files_bytes LEV*.TXT)
   local remove="rm -f $dir/LEVEL*.LEV $dir/LEVELS.INC"
   (cd "$dir" && "$prando" 1-99 >/dev/null) || fail "prando 1-99 failed"
@@ -290,25 +292,58 @@ case_pipeline() {
   check_same_files "$dir" "$ref"
   (cd "$dir" && "$prando" 1-99 >/dev/null) || fail "prando 1-99 failed"
   check_same_files "$dir" "$ref"
-  if [ "$have_toskaren" = yes ]; then
-    (cd "$dir" && "$toskaren" 1-99 >/dev/null) || fail "toskaren 1-99 failed"
-    check_main_levels_file "$dir/LEVELS.INC" 99
-    cp "$dir/LEVELS.INC" "$ref/"
-    timed_pair "$dir" p_tcreate "$toskaren 1-99" "$main_floor" --prepare "rm -f $dir/LEVELS.INC"
-    timed_pair "$dir" p_toskaren "$toskaren 1-99" "$main_floor"
-    result[p_toskaren_rss]=$(peak_kib "$dir" "$toskaren" 1-99)
-    result[p_toskaren_floor_rss]=$(peak_kib "$dir" "$floor" main . "$ref")
-    timed_pair "$dir" p_road_create "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor" --prepare "$remove"
-    timed_pair "$dir" p_road "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor"
-    (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
-    check_same_files "$dir" "$ref"
-  fi
+  (cd "$dir" && "$toskaren" 1-99 >/dev/null) || fail "toskaren 1-99 failed"
+  check_main_levels_file "$dir/LEVELS.INC" 99
+  cp "$dir/LEVELS.INC" "$ref/"
+  timed_pair "$dir" p_tcreate "$toskaren 1-99" "$main_floor" --prepare "rm -f $dir/LEVELS.INC"
+  timed_pair "$dir" p_toskaren "$toskaren 1-99" "$main_floor"
+  result[p_toskaren_rss]=$(peak_kib "$dir" "$toskaren" 1-99)
+  result[p_toskaren_floor_rss]=$(peak_kib "$dir" "$floor" main . "$ref")
+  timed_pair "$dir" p_road_create "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor" --prepare "$remove"
+  timed_pair "$dir" p_road "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor"
+  (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
+  check_same_files "$dir" "$ref"
+  count_calls "$dir" "$ref"
   cp "$dir/LEVEL50.LEV" "$dir/small.LEV"
   result[f_small_bytes]=$(file_bytes "$dir/small.LEV")
   # A fraction of a millisecond each: timed over 99 copies, as many as the
   # road writes.
   measure f_copy "$dir" "$floor copy small.LEV copy.LEV plain 99"
   measure f_synced "$dir" "$floor copy small.LEV copy.LEV durable 99"
+}
+
+# count_calls DIR REF: the system calls of a whole run of prando 1-99,
+# creating the level files and rewriting them, and of bench_floor writing
+# the same files, each divided by the 99 files, as strace -c -f counts them;
+# nothing where strace is not installed.
+count_calls() {
+  local dir=$1 ref=$2 counts="$scratch/strace.txt"
+  command -v strace >/dev/null || return 0
+  calls_of() {
+    (cd "$dir" && strace -f -c -o "$counts" "$@" >/dev/null 2>&1) || fail "failed under strace in $dir: $*"
+    awk '$NF == "total" { print $(NF - 2) }' "$counts"
+  }
+  rm -f "$dir"/LEVEL*.LEV
+  result[c_create]=$(calls_of "$prando" 1-99)
+  result[c_rewrite]=$(calls_of "$prando" 1-99)
+  result[c_floor]=$(calls_of "$floor" levels . "$ref")
+  check_same_files "$dir" "$ref"
+}
+
+# (5) The road in a folder that also holds 20,000 other files, as a game's
+# asset folder may, against the same road in the bare folder of (4), timed
+# in turn: the lookups of names ignoring case must not cost by the folder's
+# size.
+case_crowded() {
+  local bare="$scratch/pipeline" dir="$scratch/crowded"
+  mkdir -p "$dir"
+  cp -p "$bare"/LEV*.TXT "$bare"/LEV*.DRW "$dir/"
+  (cd "$dir" && for n in $(seq -w 1 20000); do : >"ASSET$n.PNG"; done)
+  local road="$prando 1-99 >/dev/null && $toskaren 1-99 >/dev/null"
+  local remove="rm -f $bare/LEVEL*.LEV $bare/LEVELS.INC $dir/LEVEL*.LEV $dir/LEVELS.INC"
+  timed_pair "$dir" r_create "cd $dir && $road" "cd $bare && $road" --prepare "$remove"
+  timed_pair "$dir" r_replace "cd $dir && $road" "cd $bare && $road"
+  check_same_files "$dir" "$scratch/pipeline-ref"
 }
 
 # ---------------------------------------------------------------- the table
@@ -399,26 +434,29 @@ print_table() {
   print_tiers e floor "(1) prando, 1 of many backgrounds," 2 "wc -l"
   print_tiers l floor "(2) prando, one long level file," 1.3 "copy+fsyncs"
   print_tiers l cat "(2) prando, one long level file," - "cat"
-  if [ "$have_toskaren" = yes ]; then print_tiers j floor "(3) toskaren, 120 level files," 1.2 "cat"; fi
+  print_tiers j floor "(3) toskaren, 120 level files," 1.2 "cat"
   echo
   echo "(4) Road: 99 levels, ten decade exports of ten backgrounds and 127 objects ($(megabytes "${result[p_exports]}")),"
   echo "    $(megabytes "${result[p_levels]}") of level files; against bench_floor writing the same files with the same fsyncs"
-  if [ "$have_toskaren" = yes ]; then
-    print_road "(4) prando 1-99 && toskaren 1-99, creating" p_road_create p_road_create_floor "" "" 1.3
-    print_road "(4) prando 1-99 && toskaren 1-99, replacing" p_road p_road_floor "" "" 1.3
-  fi
+  print_road "(4) prando 1-99 && toskaren 1-99, creating" p_road_create p_road_create_floor "" "" 1.1
+  print_road "(4) prando 1-99 && toskaren 1-99, replacing" p_road p_road_floor "" "" 1.1
   print_road "    prando 1-99, creating the level files" p_create p_create_floor "" ""
   print_road "    prando 1-99, rewriting them" p_prando p_prando_floor p_rss p_prando_floor_rss
-  if [ "$have_toskaren" = yes ]; then
-    print_road "    toskaren 1-99, creating LEVELS.INC" p_tcreate p_tcreate_floor "" ""
-    print_road "    toskaren 1-99, replacing LEVELS.INC" p_toskaren p_toskaren_floor p_toskaren_rss p_toskaren_floor_rss
+  print_road "    toskaren 1-99, creating LEVELS.INC" p_tcreate p_tcreate_floor "" ""
+  print_road "    toskaren 1-99, replacing LEVELS.INC" p_toskaren p_toskaren_floor p_toskaren_rss p_toskaren_floor_rss
+  if [ -n "${result[c_create]:-}" ]; then
+    echo "    System calls per level file (strace -c -f of the whole run, / 99): prando creating" \
+      "$(per_file "${result[c_create]}"), rewriting $(per_file "${result[c_rewrite]}"); bench_floor" \
+      "$(per_file "${result[c_floor]}")"
   fi
+  echo
+  echo "(5) The road of (4) in a folder that also holds 20,000 other files, against the bare folder of (4)"
+  print_road "(5) crowded against bare, creating" r_create r_create_floor "" "" 1.2
+  print_road "(5) crowded against bare, replacing" r_replace r_replace_floor "" "" 1.2
   echo
   echo "Memory targets (peak RSS < 4 MiB, the same at every size)"
   echo "  (2) prando rewriting a level file:  $(memory_verdict l)"
-  if [ "$have_toskaren" = yes ]; then
-    echo "  (3) toskaren joining level files:   $(memory_verdict j)"
-  fi
+  echo "  (3) toskaren joining level files:   $(memory_verdict j)"
   echo "  (1) prando reading an export:       $(memory_verdict e)"
   if [ "${#tiers[@]}" -gt 1 ]; then
     local first=${tiers[0]}
@@ -477,24 +515,22 @@ print_missed() {
   fi
   memory_missed l "(2)" || missed=1
   memory_missed e "(1)" || missed=1
-  if [ "$have_toskaren" = yes ]; then
-    judge_time "(3)" "j_tool_$big" "j_floor_$big" 1.2 "cat" || missed=1
-    memory_missed j "(3)" || missed=1
-    local road_missed=0
-    judge_time "(4) creating" p_road_create p_road_create_floor 1.3 "bench_floor" || road_missed=1
-    judge_time "(4) replacing" p_road p_road_floor 1.3 "bench_floor" || road_missed=1
-    if [ "$road_missed" = 1 ]; then
-      missed=1
-      echo "            Beyond the floor: prando creating $(minus "${result[p_create]}" "${result[p_create_floor]}") ms," \
-        "rewriting $(minus "${result[p_prando]}" "${result[p_prando_floor]}") ms; toskaren creating" \
-        "$(minus "${result[p_tcreate]}" "${result[p_tcreate_floor]}") ms, replacing" \
-        "$(minus "${result[p_toskaren]}" "${result[p_toskaren_floor]}") ms."
-      echo "            CPU (mean user + system) of prando rewriting: ${result[p_prando_user]} + ${result[p_prando_system]} ms," \
-        "its floor ${result[p_prando_floor_user]} + ${result[p_prando_floor_system]} ms."
-    fi
-  else
-    echo "Not measured: (3) and (4), toskaren did not build"
+  judge_time "(3)" "j_tool_$big" "j_floor_$big" 1.2 "cat" || missed=1
+  memory_missed j "(3)" || missed=1
+  local road_missed=0
+  judge_time "(4) creating" p_road_create p_road_create_floor 1.1 "bench_floor" || road_missed=1
+  judge_time "(4) replacing" p_road p_road_floor 1.1 "bench_floor" || road_missed=1
+  if [ "$road_missed" = 1 ]; then
+    missed=1
+    echo "            Beyond the floor: prando creating $(minus "${result[p_create]}" "${result[p_create_floor]}") ms," \
+      "rewriting $(minus "${result[p_prando]}" "${result[p_prando_floor]}") ms; toskaren creating" \
+      "$(minus "${result[p_tcreate]}" "${result[p_tcreate_floor]}") ms, replacing" \
+      "$(minus "${result[p_toskaren]}" "${result[p_toskaren_floor]}") ms."
+    echo "            CPU (mean user + system) of prando rewriting: ${result[p_prando_user]} + ${result[p_prando_system]} ms," \
+      "its floor ${result[p_prando_floor_user]} + ${result[p_prando_floor_system]} ms."
   fi
+  judge_time "(5) creating" r_create r_create_floor 1.2 "the bare folder" || missed=1
+  judge_time "(5) replacing" r_replace r_replace_floor 1.2 "the bare folder" || missed=1
   if [ "$missed" -eq 0 ]; then echo "Every target judged was met."; fi
 }
 
@@ -514,12 +550,14 @@ main() {
     echo "measuring at $(megabytes "$tier") ..." >&2
     case_export "$tier"
     case_level "$tier"
-    if [ "$have_toskaren" = yes ]; then case_join "$tier"; fi
+    case_join "$tier"
     # The files of a size are no longer needed once it is measured.
     if [ "$keep" = no ]; then rm -rf "$scratch/export-$tier" "$scratch/level-$tier" "$scratch/join-$tier"; fi
   done
   echo "measuring the pipeline ..." >&2
   case_pipeline
+  echo "measuring the pipeline in a crowded folder ..." >&2
+  case_crowded
   print_table
   print_missed
   if [ "$keep" = yes ]; then echo "Inputs and outputs kept in $scratch"; fi
