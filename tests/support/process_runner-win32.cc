@@ -12,6 +12,8 @@ const char kSearchPathSeparator = ';';
 
 namespace {
 
+const int kStartAttempts = 5;
+
 std::wstring widen(const std::string& text) {
   if (text.empty()) return std::wstring();
   int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -113,10 +115,20 @@ Process start_process(const std::string& program, const std::vector<std::string>
   startup.hStdError = error_output;
   PROCESS_INFORMATION started;
   std::wstring directory = options.directory.wstring();
-  BOOL made = CreateProcessW(application.c_str(), writable_line.data(), nullptr, nullptr, TRUE,
-                             CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                             directory.empty() ? nullptr : directory.c_str(), &startup, &started);
-  DWORD code = GetLastError();
+  // Under wine a start now and then fails with an internal error (1359)
+  // before the program runs at all, which says nothing about the program:
+  // such a start is tried again, a few times. Any other failure is the
+  // test's.
+  BOOL made = FALSE;
+  DWORD code = 0;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    made = CreateProcessW(application.c_str(), writable_line.data(), nullptr, nullptr, TRUE,
+                          CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                          directory.empty() ? nullptr : directory.c_str(), &startup, &started);
+    code = GetLastError();
+    if (made || code != ERROR_INTERNAL_ERROR) break;
+    Sleep(50);
+  }
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (own_error_output != INVALID_HANDLE_VALUE) CloseHandle(own_error_output);
