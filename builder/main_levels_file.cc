@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "ascii_text.h"
+#include "dos_names.h"
 #include "failure.h"
 #include "output_file.h"
 #include "platform/platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
 #include "toskaren_status.h"
-#include "dos_names.h"
 
 namespace {
 
@@ -54,12 +54,9 @@ void write_heading(TextWriter& main_file, size_t level_count) {
   level_read_error(level_path, line_number, reader.line(), "cannot read: " + error_text(reader.error()));
 }
 
-// The temporary file of the main levels file.
-std::string temp_path_of(const std::string& output_path) { return temporary_file_of(output_path); }
-
 [[noreturn]] void main_file_write_error(int error, const std::string& output_path) {
   fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d writing file %s!\n", error, output_path.c_str()),
-        {temp_path_of(output_path), 0, "cannot write: " + error_text(error)});
+        {temporary_file_of(output_path), 0, "cannot write: " + error_text(error)});
 }
 
 // Reads line 1 or line 2 of a level file, which must be there.
@@ -135,7 +132,7 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
 // (status 2). Failures after the levels' row begin on a line of their own.
 [[noreturn]] void main_file_failure(const ReplacementProblem& problem, const std::string& output_path) {
   using Step = ReplacementProblem::Step;
-  const std::string temp_path = temp_path_of(output_path);
+  const std::string temp_path = temporary_file_of(output_path);
   Diagnostic diagnostic = diagnostic_of(problem, output_path, temp_path);
   const char* output = output_path.c_str();
   switch (problem.step) {
@@ -194,7 +191,7 @@ void refuse_other_files(const OutputFile& file, const std::string& output_path) 
 void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
   const std::string& output_path = request.output_path;
   output.progress(formatted("Building main level file %s...\n", output_path.c_str()));
-  OutputFile file(output.mode(), output_path, temp_path_of(output_path));
+  OutputFile file(output.mode(), output_path, temporary_file_of(output_path));
   if (ReplacementProblem problem = file.open()) main_file_failure(problem, output_path);
   refuse_other_files(file, output_path);
   write_text(*file.writer(), request, output);

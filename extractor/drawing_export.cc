@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "ascii_text.h"
+#include "dos_names.h"
 #include "failure.h"
 #include "hex_field.h"
 #include "prando_status.h"
 #include "text_reader.h"
-#include "dos_names.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "failure.h"
 #include "platform/platform.h"
-#include "prando_status.h"
 #include "platform/process.h"
+#include "prando_status.h"
 #include "run_output.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "ascii_text.h"
+#include "dos_names.h"
 #include "failure.h"
 #include "output_file.h"
 #include "prando_status.h"
 #include "text_reader.h"
 #include "text_writer.h"
-#include "dos_names.h"
 
 namespace {
 

@@ -236,10 +236,6 @@ File open_for_reading(const std::string& path, int& error) {
   return file;
 }
 
-}  // namespace native
-
-namespace native {
-
 long read_some(File& file, char* buffer, size_t size, int& error) {
   for (;;) {
     ssize_t count = ::read(file.handle(), buffer, size);
@@ -250,10 +246,6 @@ long read_some(File& file, char* buffer, size_t size, int& error) {
     }
   }
 }
-
-}  // namespace native
-
-namespace native {
 
 bool write_all(File& file, const char* data, size_t size, int& error) {
   while (size > 0) {
@@ -269,10 +261,6 @@ bool write_all(File& file, const char* data, size_t size, int& error) {
   return true;
 }
 
-}  // namespace native
-
-namespace native {
-
 bool sync_to_disk(File& file, int& error) {
   if (::fsync(file.handle()) != 0) {
     error = errno;
@@ -280,10 +268,6 @@ bool sync_to_disk(File& file, int& error) {
   }
   return true;
 }
-
-}  // namespace native
-
-namespace native {
 
 bool close_file(File& file, int& error) {
   if (!file.is_open()) return true;
@@ -293,10 +277,6 @@ bool close_file(File& file, int& error) {
   }
   return true;
 }
-
-}  // namespace native
-
-namespace native {
 
 File duplicate(const File& file, int& error) {
   int handle = ::fcntl(static_cast<int>(file.handle()), F_DUPFD_CLOEXEC, 0);
@@ -390,10 +370,6 @@ Lock try_lock(File& file, int& error) {
   }
   return Lock::locked;
 }
-
-}  // namespace native
-
-namespace native {
 
 Claim claim_name(const std::string& path, File& claim, bool& created, int& error) {
   created = false;
@@ -523,10 +499,6 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
   error = errno;
   return false;
 }
-
-}  // namespace native
-
-namespace native {
 
 bool flush_folder(const std::string& folder, int& error) {
   int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

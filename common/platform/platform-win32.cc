@@ -197,10 +197,6 @@ File open_for_reading(const std::string& path, int& error) {
   return file;
 }
 
-}  // namespace native
-
-namespace native {
-
 long read_some(File& file, char* buffer, size_t size, int& error) {
   DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   DWORD count = 0;
@@ -212,10 +208,6 @@ long read_some(File& file, char* buffer, size_t size, int& error) {
   }
   return static_cast<long>(count);
 }
-
-}  // namespace native
-
-namespace native {
 
 bool write_all(File& file, const char* data, size_t size, int& error) {
   while (size > 0) {
@@ -231,10 +223,6 @@ bool write_all(File& file, const char* data, size_t size, int& error) {
   return true;
 }
 
-}  // namespace native
-
-namespace native {
-
 bool sync_to_disk(File& file, int& error) {
   if (!FlushFileBuffers(as_windows(file.handle()))) {
     error = last_error();
@@ -242,10 +230,6 @@ bool sync_to_disk(File& file, int& error) {
   }
   return true;
 }
-
-}  // namespace native
-
-namespace native {
 
 bool close_file(File& file, int& error) {
   if (!file.is_open()) return true;
@@ -255,10 +239,6 @@ bool close_file(File& file, int& error) {
   }
   return true;
 }
-
-}  // namespace native
-
-namespace native {
 
 File duplicate(const File& file, int& error) {
   HANDLE copy = INVALID_HANDLE_VALUE;
@@ -420,10 +400,6 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
   return Claim::claimed;
 }
 
-}  // namespace native
-
-namespace native {
-
 Lock try_lock(File& file, int& error) {
   OVERLAPPED where{};
   where.Offset = kLockOffsetLow;
@@ -514,10 +490,6 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
   }
   return false;
 }
-
-}  // namespace native
-
-namespace native {
 
 bool flush_folder(const std::string&, int&) { return true; }
 
