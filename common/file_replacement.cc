@@ -1,6 +1,5 @@
 #include "file_replacement.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -123,13 +122,13 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
   for (int links = 0;; ++links) {
     if (links > 0 && !platform::look_at(path, entry, error)) return problem(Step::finding_target, error);
     if (entry.kind != platform::Entry::Kind::link) break;
-    if (links == kMostLinks) return problem(Step::finding_target, ELOOP);
+    if (links == kMostLinks) return problem(Step::finding_target, platform::kLinkLoop);
     // The kernel's rule for links in shared folders, kept whatever the
     // kernel is set to.
     std::string folder = platform::folder_of(path);
     platform::FolderRights rights = platform::rights_of_folder(folder);
     if (rights.shared && !entry.owned_by_user && entry.owner != rights.owner) {
-      return problem(Step::link_refused, EACCES);
+      return problem(Step::link_refused, platform::kAccessDenied);
     }
     std::string leads_to;
     if (!platform::read_link(path, leads_to, error)) return problem(Step::finding_target, error);
@@ -141,15 +140,15 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
       // there.
       platform::Entry folder;
       if (!platform::look_at(platform::folder_of(path), folder, error)) return problem(Step::finding_target, error);
-      if (folder.kind != platform::Entry::Kind::directory) return problem(Step::opening_target, ENOENT);
+      if (folder.kind != platform::Entry::Kind::directory) return problem(Step::opening_target, platform::kNoSuchFile);
       break;
     }
     case platform::Entry::Kind::regular:
       break;
     case platform::Entry::Kind::directory:
-      return problem(Step::opening_target, EISDIR);
+      return problem(Step::opening_target, platform::kIsDirectory);
     default:
-      return problem(Step::opening_target, EINVAL);
+      return problem(Step::opening_target, platform::kInvalid);
   }
   target.path = path;
   target.exists = entry.kind == platform::Entry::Kind::regular;
@@ -164,7 +163,7 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
   } else if (!platform::resolve_path(beside(path, temp_name), target.temp_path, error)) {
     return problem(Step::claiming, error);
   }
-  if (target.exists && !platform::may_write(path, entry)) return problem(Step::target_read_only, EACCES);
+  if (target.exists && !platform::may_write(path, entry)) return problem(Step::target_read_only, platform::kAccessDenied);
   return {};
 }
 
@@ -197,7 +196,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
       case platform::Entry::Kind::missing:
         break;
       case platform::Entry::Kind::directory:
-        return problem(Step::claiming, EISDIR);
+        return problem(Step::claiming, platform::kIsDirectory);
       case platform::Entry::Kind::regular:
         if (entry.links == 1) break;
         [[fallthrough]];
@@ -209,7 +208,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
     // Another user's leftover is taken over only when it could be removed;
     // it is removed once nobody holds it.
     bool foreign = entry.kind == platform::Entry::Kind::regular && !entry.owned_by_user;
-    if (foreign && !platform::may_remove(path, entry)) return problem(Step::claiming, EPERM);
+    if (foreign && !platform::may_remove(path, entry)) return problem(Step::claiming, platform::kNotPermitted);
     bool created = false;
     platform::Claim claim;
     {
@@ -223,7 +222,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
       case platform::Claim::claimed:
         break;
       case platform::Claim::held:
-        if (!wait.pause()) return problem(Step::waiting, EWOULDBLOCK);
+        if (!wait.pause()) return problem(Step::waiting, platform::kWouldBlock);
         --changes;
         continue;
       case platform::Claim::changed:
@@ -241,7 +240,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
       clear_remove_on_interrupt();
     }
   }
-  return problem(Step::claiming, EEXIST);
+  return problem(Step::claiming, platform::kExists);
 }
 
 ReplacementProblem FileReplacement::lock_target() {
@@ -251,7 +250,7 @@ ReplacementProblem FileReplacement::lock_target() {
   for (int changes = 0; changes < kClaimAttempts; ++changes) {
     platform::File file = platform::open_for_reading(target_.path, error);
     if (!file.is_open()) {
-      if (error != platform::kErrorNoSuchFile) return problem(Step::opening_target, error);
+      if (error != platform::kNoSuchFile) return problem(Step::opening_target, error);
       found_ = platform::FileIdentity();
       return {};
     }
@@ -260,7 +259,7 @@ ReplacementProblem FileReplacement::lock_target() {
       case platform::Lock::unsupported:
         break;
       case platform::Lock::held:
-        if (!wait.pause()) return problem(Step::waiting, EWOULDBLOCK);
+        if (!wait.pause()) return problem(Step::waiting, platform::kWouldBlock);
         --changes;
         continue;
       case platform::Lock::failed:
@@ -274,7 +273,7 @@ ReplacementProblem FileReplacement::lock_target() {
       return {};
     }
   }
-  return problem(Step::opening_target, EEXIST);
+  return problem(Step::opening_target, platform::kExists);
 }
 
 ReplacementProblem FileReplacement::open(const OutputTarget& target) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "test_system.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,23 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     }
     EXPECT_FALSE(fs::exists(root_ / "Levels" / "FOO.$$$"));
   }
+}
+
+// A run that finds the target held by another gives up at the limit (here
+// at once) with Linux's error number for a wait that gave up, 11, on every
+// system: the messages print the seam's numbers, not the host's.
+TEST_F(FileReplacementTest, GivesUpOnAHeldTargetWithLinuxsErrorNumber) {
+  test_support::set_environment_variable("LEVEL_TOOLS_WAIT_SECONDS", "0");
+  OutputTarget target;
+  ASSERT_FALSE(find_output_target(at("Levels/foo.txt"), "FOO.$$$", target));
+  FileReplacement holder;
+  ASSERT_FALSE(holder.open(target));
+  FileReplacement second;
+  ReplacementProblem problem = second.open(target);
+  test_support::unset_environment_variable("LEVEL_TOOLS_WAIT_SECONDS");
+  EXPECT_EQ(problem.step, ReplacementProblem::Step::waiting);
+  EXPECT_EQ(problem.error, 11);
+  EXPECT_EQ(test_support::read_bytes(root_ / "Levels" / "foo.txt"), "the old text");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "text_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -27,7 +26,7 @@ void TextReader::note_ctrl_z(size_t rest) {
   if (rest > 0) {
     text_after_ctrl_z_ = true;
     fails_at_end_ = true;
-    error_ = EILSEQ;
+    error_ = platform::kIllegalSequence;
   }
 }
 

@@ -21,7 +21,10 @@
 
 namespace platform {
 
-const int kErrorNoSuchFile = ENOENT;
+// The seam's error numbers are the host's own here.
+static_assert(kNotPermitted == EPERM && kNoSuchFile == ENOENT && kInputOutput == EIO && kWouldBlock == EWOULDBLOCK);
+static_assert(kAccessDenied == EACCES && kExists == EEXIST && kIsDirectory == EISDIR && kInvalid == EINVAL);
+static_assert(kNoSpace == ENOSPC && kLinkLoop == ELOOP && kIllegalSequence == EILSEQ);
 
 void close_handle(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 

@@ -106,7 +106,6 @@ const long long kUnixEpochInFileTime = 116444736000000000LL;
 
 }  // namespace
 
-const int kErrorNoSuchFile = kNoSuchFile;
 
 const char kPathSeparators[] = "/\\:";
 

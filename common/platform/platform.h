@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "error_numbers.h"
 #include "platform_file.h"
 
 namespace platform {
 
-// Error numbers the tools tell apart. The error numbers of every function
-// here are those of Linux on all systems (2 for a missing file, 13 for
-// access denied, 21 for a directory, 28 for a full disk), since the tools'
-// messages print them.
-extern const int kErrorNoSuchFile;
+// The error numbers of every function here are those of Linux on all
+// systems (error_numbers.h), since the tools' messages print them.
 
 // The characters that end a folder name in a path.
 extern const char kPathSeparators[];

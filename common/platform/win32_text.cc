@@ -66,7 +66,7 @@ int linux_error(DWORD code) {
     case ERROR_DIR_NOT_EMPTY:
       return kNotEmpty;
     case ERROR_CANT_RESOLVE_FILENAME:
-      return kTooManyLinks;
+      return kLinkLoop;
     case ERROR_BAD_EXE_FORMAT:
     case ERROR_EXE_MACHINE_TYPE_MISMATCH:
       return kNotExecutable;

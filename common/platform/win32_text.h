@@ -8,27 +8,9 @@
 
 #include <string>
 
-namespace platform {
+#include "error_numbers.h"
 
-// The Linux error numbers that the tools' messages print.
-inline constexpr int kNoSuchFile = 2;
-inline constexpr int kInputOutput = 5;
-inline constexpr int kNotExecutable = 8;
-inline constexpr int kNoMemory = 12;
-inline constexpr int kAccessDenied = 13;
-inline constexpr int kBusy = 16;
-inline constexpr int kExists = 17;
-inline constexpr int kOtherDevice = 18;
-inline constexpr int kNotDirectory = 20;
-inline constexpr int kIsDirectory = 21;
-inline constexpr int kInvalid = 22;
-inline constexpr int kTooManyOpen = 24;
-inline constexpr int kNoSpace = 28;
-inline constexpr int kReadOnlyFileSystem = 30;
-inline constexpr int kBrokenPipe = 32;
-inline constexpr int kNameTooLong = 36;
-inline constexpr int kNotEmpty = 39;
-inline constexpr int kTooManyLinks = 40;
+namespace platform {
 
 // UTF-8 to wide characters and back. A byte sequence that is not UTF-8
 // becomes U+FFFD, as the system's own conversion makes it, so that a name
