@@ -75,6 +75,7 @@ TEST_F(FileReplacementTest, AnUnfinishedReplacementRemovesItsTemporaryFileOnly) 
 TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
   struct Edit {
     const char* what;
+    bool creates;  // the run makes a new file, where the edit makes one too
     void (*make)(const fs::path& target);
     const char* kept;  // the target's text afterwards; null: no target
   };
@@ -82,25 +83,25 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
 #ifndef _WIN32
       // (On Windows a file that is open, as the run holds the target, is not
       // replaced by a rename.)
-      {"saved by writing a new file and renaming it over the target",
+      {"saved by writing a new file and renaming it over the target", false,
        [](const fs::path& target) {
          test_support::write_bytes(target.string() + ".new", "the edit");
          fs::rename(target.string() + ".new", target);
        },
        "the edit"},
 #endif
-      {"written in place", [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); },
+      {"written in place", false, [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); },
        "the edit, longer"},
       // Nothing would need replacing, but what the run found is gone all
       // the same.
-      {"written in place, to the run's own text",
+      {"written in place, to the run's own text", false,
        [](const fs::path& target) { test_support::write_bytes(target, "the run's text"); }, "the run's text"},
 #ifndef _WIN32
       // (On Windows the removal of a file the run holds open waits for the
       // run to close it.)
-      {"removed", [](const fs::path& target) { fs::remove(target); }, nullptr},
+      {"removed", false, [](const fs::path& target) { fs::remove(target); }, nullptr},
 #endif
-      {"made where there was none",
+      {"made where there was none", true,
        [](const fs::path& target) { test_support::write_bytes(target.parent_path() / "NEW.LEV", "the edit"); },
        "the edit"},
   };
@@ -108,9 +109,8 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     SCOPED_TRACE(edit.what);
     test_support::write_bytes(root_ / "Levels" / "foo.txt", "the old text");
     fs::remove(root_ / "Levels" / "NEW.LEV");
-    bool creates = std::string(edit.what).find("none") != std::string::npos;
     OutputTarget target;
-    ASSERT_FALSE(find_output_target(at(creates ? "Levels/NEW.LEV" : "Levels/foo.txt"), "FOO.$$$", target));
+    ASSERT_FALSE(find_output_target(at(edit.creates ? "Levels/NEW.LEV" : "Levels/foo.txt"), "FOO.$$$", target));
     FileReplacement replacement;
     ASSERT_FALSE(replacement.open(target));
     replacement.writer().write("the run's text");

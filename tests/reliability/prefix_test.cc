@@ -2,7 +2,8 @@
 // at every byte (or every stride-th byte, RELIABILITY_BYTE_STRIDE) and at
 // every line end, including between the CR and the LF of a line end. Every
 // run must end with success or one of the tool's error statuses, never a
-// signal; a level file is either unchanged or a complete rewrite.
+// signal, and the whole input must succeed; a level file is either
+// unchanged or a complete rewrite.
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -160,7 +161,8 @@ void run_export_prefixes(const std::vector<size_t>& cuts, const char* label) {
     write_bytes(directory / "LEVEL02.LEV", level_text);
   };
   runner.check = [&](size_t cut, int, const fs::path& directory, const RunResult& result) {
-    EXPECT_TRUE(status_in(result, {0, 3, 5})) << prefix_note(cut, result);
+    EXPECT_TRUE(status_in(result, cut == export_text.size() ? std::set<int>{0} : std::set<int>{0, 3, 5}))
+        << prefix_note(cut, result);
     std::string two = read_bytes(directory / "LEVEL02.LEV");
     if (result.exited && result.status == 0) {
       ++successes;
@@ -212,7 +214,8 @@ void run_level_file_prefixes(const std::vector<size_t>& cuts, const char* label)
       EXPECT_EQ(now, first_rewrite[cut]) << "the rewrite of the prefix of " << cut << " bytes changed when read back";
       return false;
     }
-    EXPECT_TRUE(status_in(result, {0, 8})) << prefix_note(cut, result);
+    EXPECT_TRUE(status_in(result, cut == level_text.size() ? std::set<int>{0} : std::set<int>{0, 8}))
+        << prefix_note(cut, result);
     if (result.exited && result.status == 0) {
       ++rewrites;
       first_rewrite[cut] = now;
@@ -246,7 +249,8 @@ void run_toskaren_prefixes(const std::vector<size_t>& cuts, const char* label) {
     write_bytes(directory / "LEVEL02.LEV", level_text.substr(0, cut));
   };
   runner.check = [&](size_t cut, int, const fs::path& directory, const RunResult& result) {
-    EXPECT_TRUE(status_in(result, {0, 3, 4})) << prefix_note(cut, result);
+    EXPECT_TRUE(status_in(result, cut == level_text.size() ? std::set<int>{0} : std::set<int>{0, 3, 4}))
+        << prefix_note(cut, result);
     EXPECT_EQ(read_bytes(directory / "LEVEL02.LEV"), level_text.substr(0, cut)) << prefix_note(cut, result);
     if (result.exited && result.status == 0) {
       ++successes;
