@@ -265,16 +265,13 @@ std::string rename_onto_mount_point(Scene& scene) {
   return "";
 }
 
-// A flush of the file (`what` FILE) or of the folder (FOLDER) that fails
-// with `error`, through the preloaded library. EINVAL for the folder is a
-// file system that cannot flush folders at all; the rename is then as
-// durable as the system makes it.
-std::function<std::string(Scene&)> flush_fails(const std::string& what, int error) {
-  return [what, error](Scene& scene) {
-    lay_out(scene);
-    preload_sync_shim(scene, "SYNC_SHIM_FAIL_" + what + "=" + std::to_string(error));
-    return std::string();
-  };
+// A file system that cannot flush folders at all, through the preloaded
+// library, since only the real call says EINVAL: the rename is then as
+// durable as the system makes it. (Failing flushes are planted rows.)
+std::string folder_flush_not_supported(Scene& scene) {
+  lay_out(scene);
+  preload_sync_shim(scene, "SYNC_SHIM_FAIL_FOLDER=" + std::to_string(EINVAL));
+  return "";
 }
 
 // A file system that keeps no permissions (a FAT stick) refuses every
@@ -454,6 +451,8 @@ std::vector<Fault> faults() {
        formatted("Error %d opening file LEVELS.INC!\n", kAccess), Target::kept, kToskarenFolder},
       {"a write fails partway", t, planted("call=write,file=LEVELS.INC.$$$,after=20000,error=28"), k2,
        formatted("\nError %d writing file LEVELS.INC!\n", kNoSpace), Target::kept, kToskarenFolder},
+      {"the temporary file's flush fails", t, planted("call=sync,file=LEVELS.INC.$$$,error=5"), k2,
+       formatted("\nError %d writing file LEVELS.INC!\n", kIo), Target::kept, kToskarenFolder},
       {"the rename fails", t, planted("call=rename,file=LEVELS.INC.$$$,error=1"), k2,
        formatted("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", kNotPermitted), Target::kept,
        kToskarenFolder},
@@ -485,11 +484,7 @@ std::vector<Fault> faults() {
        formatted("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EPERM), Target::kept, kPrandoFolder},
       {"rename onto a mount point", p, rename_onto_mount_point, k8,
        formatted("Error %d renaming file LEVEL02.$$$ to LEVEL02.LEV!\n", EBUSY), Target::kept, kPrandoFolder},
-      {"file flush fails", p, flush_fails("FILE", EIO), k8, formatted("Error %d writing file LEVEL02.$$$!\n", EIO),
-       Target::kept, kPrandoFolder},
-      {"folder flush fails", p, flush_fails("FOLDER", EIO), k8, formatted("Error %d writing file LEVEL02.LEV!\n", EIO),
-       Target::replaced, kPrandoFolder},
-      {"folder flush not supported", p, flush_fails("FOLDER", EINVAL), 0, "\b\b\b, done.\n", Target::replaced,
+      {"folder flush not supported", p, folder_flush_not_supported, 0, "\b\b\b, done.\n", Target::replaced,
        kPrandoFolder},
       {"permissions refused", p, permissions_refused, 0, "\b\b\b, done.\n", Target::replaced, kPrandoFolder},
       {"folder not listable",
@@ -536,11 +531,7 @@ std::vector<Fault> faults() {
        formatted("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
       {"rename refused", t, rename_refused, kToskarenOutputStatus,
        formatted("\nError %d renaming file LEVELS.INC.$$$ to LEVELS.INC!\n", EPERM), Target::kept, kToskarenFolder},
-      {"file flush fails", t, flush_fails("FILE", EIO), kToskarenOutputStatus,
-       formatted("\nError %d writing file LEVELS.INC!\n", EIO), Target::kept, kToskarenFolder},
-      {"folder flush fails", t, flush_fails("FOLDER", EIO), kToskarenOutputStatus,
-       formatted("\nError %d writing file LEVELS.INC!\n", EIO), Target::replaced, kToskarenFolder},
-      {"folder flush not supported", t, flush_fails("FOLDER", EINVAL), 0, "\ndone.\n", Target::replaced,
+      {"folder flush not supported", t, folder_flush_not_supported, 0, "\ndone.\n", Target::replaced,
        kToskarenFolder},
       {"permissions refused", t, permissions_refused, 0, "\ndone.\n", Target::replaced, kToskarenFolder},
       {"level file is a FIFO", t, fifo_level, kToskarenLevelFileStatus,
