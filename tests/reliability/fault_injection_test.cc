@@ -447,6 +447,10 @@ std::vector<Fault> faults() {
        formatted("Error %d opening file LEVELS.INC!\n", 21), Target::kept, kToskarenFolder},
       {"a read fails partway through a level file", t, planted("call=read,file=LEVEL02.LEV,after=50000,error=5"), k3,
        "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kToskarenFolder},
+      // The first line of an existing file tells a main levels file from
+      // somebody's work: a file that cannot be read is not replaced.
+      {"the first read of the main levels file fails", t, planted("call=read,file=LEVELS.INC,error=5"), k2,
+       formatted("\nError %d reading file LEVELS.INC!\n", kIo), Target::kept, kToskarenFolder},
       {"a check's comparing read of the main levels file fails", t,
        planted("call=read,file=LEVELS.INC,after=size+0,error=5", {"--check", "2"}), k2,
        formatted("\nError %d reading file LEVELS.INC!\n", kIo), Target::kept, kToskarenFolder},
