@@ -25,15 +25,6 @@ const int kClaimAttempts = 1000;
 const auto kQuietWait = std::chrono::seconds(1);
 const int kDefaultWaitSeconds = 60;
 
-int wait_limit_seconds() {
-  const char* setting = std::getenv("LEVEL_TOOLS_WAIT_SECONDS");
-  if (setting == nullptr || *setting == '\0') return kDefaultWaitSeconds;
-  char* end = nullptr;
-  long seconds = std::strtol(setting, &end, 10);
-  if (*end != '\0' || seconds < 0 || seconds > 24 * 3600) return kDefaultWaitSeconds;
-  return static_cast<int>(seconds);
-}
-
 // Waiting for another run to let go of `path`: short pauses, one line on
 // standard error once the wait grows long enough to be noticed, and the end
 // of the wait at the limit.
@@ -46,7 +37,7 @@ class Wait {
     if (!started_) {
       started_ = true;
       start_ = Clock::now();
-      limit_ = std::chrono::seconds(wait_limit_seconds());
+      limit_ = std::chrono::seconds(wait_limit_seconds(std::getenv("LEVEL_TOOLS_WAIT_SECONDS")));
     }
     Clock::duration waited = Clock::now() - start_;
     if (waited >= limit_) return false;
@@ -77,6 +68,14 @@ std::string beside(const std::string& path, const std::string& name) {
 }
 
 }  // namespace
+
+int wait_limit_seconds(const char* setting) {
+  if (setting == nullptr || *setting == '\0') return kDefaultWaitSeconds;
+  char* end = nullptr;
+  long seconds = std::strtol(setting, &end, 10);
+  if (*end != '\0' || seconds < 0 || seconds > 24 * 3600) return kDefaultWaitSeconds;
+  return static_cast<int>(seconds);
+}
 
 Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& target_name,
                          const std::string& temp_name) {

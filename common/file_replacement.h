@@ -56,6 +56,12 @@ struct ReplacementProblem {
 Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& target_name,
                          const std::string& temp_name);
 
+// How long a run waits for another that holds its temporary file or its
+// target, in seconds, by `setting` (LEVEL_TOOLS_WAIT_SECONDS): a whole
+// number from 0, give up at once, to a day (86400). No setting, text after
+// the number or a number out of that range gives the default, 60.
+int wait_limit_seconds(const char* setting);
+
 // The target of a run's output as found on disk.
 struct OutputTarget {
   std::string path;       // the file itself, as it stands on disk (the end of any link)

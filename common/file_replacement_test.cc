@@ -143,4 +143,22 @@ TEST_F(FileReplacementTest, GivesUpOnAHeldTargetWithLinuxsErrorNumber) {
   EXPECT_EQ(test_support::read_bytes(root_ / "Levels" / "foo.txt"), "the old text");
 }
 
+// LEVEL_TOOLS_WAIT_SECONDS: 0 gives up at once, and anything that is not a
+// whole number of seconds up to a day takes the default wait.
+TEST(WaitLimit, IsTheWholeNumberSetOrTheDefault) {
+  struct Setting {
+    const char* text;  // null: not set
+    int seconds;
+  };
+  const Setting settings[] = {
+      {nullptr, 60}, {"", 60}, {"0", 0}, {"2", 2}, {"86400", 86400},
+      // Not a whole number of seconds, or out of range.
+      {"2x", 60}, {"2 ", 60}, {"x2", 60}, {"-1", 60}, {"86401", 60}, {"99999999999999999999", 60},
+  };
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.text == nullptr ? "not set" : std::string("\"") + setting.text + "\"");
+    EXPECT_EQ(wait_limit_seconds(setting.text), setting.seconds);
+  }
+}
+
 }  // namespace

@@ -444,6 +444,10 @@ std::vector<Fault> faults() {
        formatted("Error %d opening file LEVELS.INC!\n", 21), Target::kept, kToskarenFolder},
       {"a read fails partway through a level file", t, planted("call=read,file=LEVEL02.LEV,after=50000,error=5"), k3,
        "\nError reading file LEVEL02.LEV on line %N!\n", Target::kept, kToskarenFolder},
+      // The first line of an existing file tells a main levels file from
+      // somebody's work: a file that cannot be read is not replaced.
+      {"the first read of the main levels file fails", t, planted("call=read,file=LEVELS.INC,error=5"), k2,
+       formatted("\nError %d reading file LEVELS.INC!\n", kIo), Target::kept, kToskarenFolder},
       {"a check's comparing read of the main levels file fails", t,
        planted("call=read,file=LEVELS.INC,after=size+0,error=5", {"--check", "2"}), k2,
        formatted("\nError %d reading file LEVELS.INC!\n", kIo), Target::kept, kToskarenFolder},
@@ -681,6 +685,47 @@ TEST(Flushes, NoneWhenTheTargetAlreadyHoldsTheText) {
       EXPECT_EQ(read_bytes(scene.target()), new_text(tool, scene.arguments));
     }
   }
+}
+
+// The decade export of the levels `first` to `last`, made from the sample:
+// its first background once for each of them, then its objects.
+std::string decade_export(int first, int last) {
+  const std::string sample = sample_export();
+  const size_t background = sample.find("level01:");
+  const size_t next = sample.find("level02:");
+  const size_t objects = sample.find(";*** OBJECTS ***");
+  const size_t label = std::strlen("level01:");
+  std::string text = sample.substr(0, background);
+  for (int level = first; level <= last; ++level) {
+    text += formatted("level%02d:", level) + sample.substr(background + label, next - background - label);
+  }
+  return text + sample.substr(objects);
+}
+
+// A run reads the listing of a folder it looks names up in once, however
+// many names it looks up and makes there: prando making 99 level files and
+// toskaren a new main levels file from them, in a folder of 2,000 other
+// files, list it once each.
+TEST(FolderListings, OnePerFolderPerRun) {
+  ScratchDirectory scratch;
+  const fs::path folder = scratch.path() / "work";
+  fs::create_directory(folder);
+  for (int k = 1; k <= 2000; ++k) write_bytes(folder / formatted("ASSET%04d.PNG", k), "");
+  for (int first = 1; first <= 91; first += 10) {
+    const int last = first == 91 ? 99 : first + 9;
+    write_bytes(folder / formatted("LEV%02d-%02d.TXT", first, last), decade_export(first, last));
+  }
+  for (Tool tool : {Tool::prando, Tool::toskaren}) {
+    SCOPED_TRACE(tool == Tool::prando ? "prando 1-99" : "toskaren 1-99");
+    const fs::path log = scratch.path() / (tool == Tool::prando ? "prando.log" : "toskaren.log");
+    Scene scene(tool, folder);
+    preload_sync_shim(scene, "SYNC_SHIM_LISTINGS=" + log.string());
+    RunResult result = run_tool(tool_path(tool), {"1-99"}, folder, scene.options);
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    EXPECT_EQ(fs::exists(log) ? read_bytes(log) : "", "list work\n");
+  }
+  EXPECT_TRUE(fs::exists(folder / "LEVEL99.LEV"));
+  EXPECT_TRUE(fs::exists(folder / "LEVELS.INC"));
 }
 
 // Memory that runs out at any moment of a run: the run ends with "Out of

@@ -141,14 +141,20 @@ TEST(ReplacedFile, AReadOnlyTargetIsRefusedAndKept) {
 }
 
 // Another process holding the temporary name, or the target, as a run of
-// either tool does while it writes: a later run says after a second that it
-// waits, and gives up at the limit (here 2 seconds) with the target and the
-// holder's file as they were.
+// either tool does while it writes: a later run gives up at the limit with
+// the target and the holder's file as they were. With a limit of 2 seconds
+// it says after a second that it waits; with 0 it gives up at once, not
+// after the default minute.
 TEST(HeldName, ARunSaysThatItWaitsAndGivesUpAtTheLimit) {
+  struct Hold {
+    bool target;          // the target held, or the temporary name
+    const char* seconds;  // LEVEL_TOOLS_WAIT_SECONDS
+  };
+  const Hold holds[] = {{false, "2"}, {true, "2"}, {false, "0"}, {true, "0"}};
   for (const ToolRun& run : {prando_run(), toskaren_run()}) {
-    for (bool hold_target : {false, true}) {
+    for (const auto& [hold_target, seconds] : holds) {
       const std::string held_name = hold_target ? run.target : run.temporary;
-      SCOPED_TRACE(run.target + ", " + held_name + " held");
+      SCOPED_TRACE(run.target + ", " + held_name + " held, a limit of " + seconds + " s");
       ScratchDirectory scratch;
       lay_out(scratch.path());
       const std::string old_target = read_bytes(scratch.path() / run.target);
@@ -165,18 +171,20 @@ TEST(HeldName, ARunSaysThatItWaitsAndGivesUpAtTheLimit) {
         ASSERT_TRUE(platform::write_all(holder, "the holder's text", 17, error));
       }
       RunOptions options;
-      options.environment = {"LEVEL_TOOLS_WAIT_SECONDS=2"};
+      options.environment = {std::string("LEVEL_TOOLS_WAIT_SECONDS=") + seconds};
 #ifndef _WIN32
-      options.time_limit_seconds = 20;  // a run that waits without limit is ended
+      options.time_limit_seconds = 20;  // a run that waits past its limit is ended
 #endif
       RunResult result = run_tool(run.program, run.arguments, scratch.path(), options);
       ASSERT_TRUE(result.exited) << describe(result);
       EXPECT_EQ(result.status, run.failure_status) << describe(result);
       const std::string message = "Error: " + run.target + " is held by another run; gave up waiting for it!\n";
       EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
-      EXPECT_NE(result.errors.find(held_name + ": note: waiting for another run that holds it (at most 2 s)..."),
-                std::string::npos)
-          << result.errors;
+      if (std::string(seconds) != "0") {
+        const std::string note =
+            held_name + ": note: waiting for another run that holds it (at most " + seconds + " s)...";
+        EXPECT_NE(result.errors.find(note), std::string::npos) << result.errors;
+      }
       EXPECT_TRUE(read_bytes(scratch.path() / run.target) == old_target) << "the target was changed";
       platform::close_file(holder, error);
       if (hold_target) {

@@ -9,7 +9,9 @@
 // through an opening of the file NAME after its first fails with error
 // number N: the first is the one a tool locks and reads the old text
 // through, a later one reads the file once more to compare the new text
-// with it.
+// with it. With SYNC_SHIM_LISTINGS=PATH every folder opened for listing
+// (opendir, fdopendir) is appended to PATH as a line "list NAME".
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,8 +40,10 @@ std::string name_of_descriptor(int handle) {
   return base_name(std::string(target, static_cast<size_t>(length)));
 }
 
-void log_line(const std::string& line) {
-  const char* log = std::getenv("SYNC_SHIM_LOG");
+// Appends `line` to the file that the environment variable `log_variable`
+// names, when it is set.
+void log_line(const std::string& line, const char* log_variable = "SYNC_SHIM_LOG") {
+  const char* log = std::getenv(log_variable);
   if (log == nullptr) return;
   int handle = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (handle < 0) return;
@@ -97,6 +101,12 @@ int open_and_note(const char* call, const char* path, int flags, mode_t mode) {
   return handle;
 }
 
+// Notes the listing of the folder `listing` reads, when there is one.
+DIR* note_listing(DIR* listing) {
+  if (listing != nullptr) log_line("list " + name_of_descriptor(::dirfd(listing)), "SYNC_SHIM_LISTINGS");
+  return listing;
+}
+
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -145,6 +155,18 @@ extern "C" int fchmod(int handle, mode_t mode) {
   using Change = int (*)(int, mode_t);
   Change real = reinterpret_cast<Change>(::dlsym(RTLD_NEXT, "fchmod"));
   return real(handle, mode);
+}
+
+extern "C" DIR* opendir(const char* path) {
+  using Open = DIR* (*)(const char*);
+  Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "opendir"));
+  return note_listing(real(path));
+}
+
+extern "C" DIR* fdopendir(int handle) {
+  using Open = DIR* (*)(int);
+  Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "fdopendir"));
+  return note_listing(real(handle));
 }
 
 extern "C" int rename(const char* from, const char* to) {
