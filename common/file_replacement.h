@@ -52,7 +52,8 @@ struct ReplacementProblem {
 
 // What a diagnostic on standard error says of `problem` (see failure.h):
 // the file concerned, the target's name or the temporary file's as the run
-// names them, and what went wrong in words.
+// names them, and what went wrong in words; for a target changed by a file
+// made at its name in another case, that file's name.
 Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& target_name,
                          const std::string& temp_name);
 
