@@ -90,7 +90,7 @@ void refuse_output_among_level_files(const BuildRequest& request) {
     if (equal_ignoring_case(output, as_on_disk(level_path)) ||
         (output_exists && platform::same_file(output, level_path))) {
       fatal(toskaren_status::kMainLevelsFileFailed,
-            formatted("Error: main level file %s is one of the level files!\n", request.output_path.c_str()),
+            formatted("Error: main level file %s is one of the level files!\n", shown(request.output_path).c_str()),
             {request.output_path, 0, "the main levels file would be one of the level files it is built from"});
     }
   }

@@ -55,7 +55,7 @@ void write_heading(TextWriter& main_file, size_t level_count) {
 }
 
 [[noreturn]] void main_file_write_error(int error, const std::string& output_path) {
-  fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d writing file %s!\n", error, output_path.c_str()),
+  fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d writing file %s!\n", error, shown(output_path).c_str()),
         {temporary_file_of(output_path), 0, "cannot write: " + error_text(error)});
 }
 
@@ -97,16 +97,16 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
   int error = 0;
   platform::File file = platform::open_for_reading(level_path, error);
   if (!file.is_open()) {
-    fatal(toskaren_status::kLevelFileNotRead, formatted("\nError %d opening file %s!\n", error, level_path.c_str()),
+    fatal(toskaren_status::kLevelFileNotRead, formatted("\nError %d opening file %s!\n", error, shown(level_path).c_str()),
           {level_path, 0, "cannot open: " + error_text(error)});
   }
-  output.progress(formatted("%-10s", entry.c_str()));
+  output.progress(formatted("%-10s", shown(entry).c_str()));
   TextReader reader(std::move(file));
 
   std::string piece;
   read_head_line(reader, piece, level_path, line_number);
   if (!begins_with(piece, kStartOfLevel)) {
-    fatal(toskaren_status::kNotALevelFile, formatted("\nFile %s is not a valid level file!\n", level_path.c_str()),
+    fatal(toskaren_status::kNotALevelFile, formatted("\nFile %s is not a valid level file!\n", shown(level_path).c_str()),
           {level_path, 1,
            formatted("not a level file: its first line does not begin \"%s\"", std::string(kStartOfLevel).c_str())});
   }
@@ -134,7 +134,8 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
   using Step = ReplacementProblem::Step;
   const std::string temp_path = temporary_file_of(output_path);
   Diagnostic diagnostic = diagnostic_of(problem, output_path, temp_path);
-  const char* output = output_path.c_str();
+  const std::string output_shown = shown(output_path);
+  const char* output = output_shown.c_str();
   switch (problem.step) {
     case Step::finding_target:
     case Step::link_refused:
@@ -154,7 +155,7 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
             formatted("\nError: %s changed while it was being rewritten; it is left as it is!\n", output), diagnostic);
     case Step::renaming:
       fatal(toskaren_status::kMainLevelsFileFailed,
-            formatted("\nError %d renaming file %s to %s!\n", problem.error, temp_path.c_str(), output), diagnostic);
+            formatted("\nError %d renaming file %s to %s!\n", problem.error, shown(temp_path).c_str(), output), diagnostic);
     case Step::writing:
     case Step::flushing_folder:
     case Step::none:
@@ -179,7 +180,7 @@ void refuse_other_files(const OutputFile& file, const std::string& output_path) 
     main_file_failure({ReplacementProblem::Step::reading_target, reader.error()}, output_path);
   if (read == PieceRead::piece && first_line != kHeadingLine) {
     fatal(toskaren_status::kMainLevelsFileFailed,
-          formatted("Error: %s is not a main levels file; it is left as it is!\n", output_path.c_str()),
+          formatted("Error: %s is not a main levels file; it is left as it is!\n", shown(output_path).c_str()),
           {output_path, 1,
            formatted("not a main levels file: its first line is not \"%s\"; it is left as it is",
                      std::string(kHeadingLine.substr(0, kHeadingLine.size() - 1)).c_str())});
@@ -190,7 +191,7 @@ void refuse_other_files(const OutputFile& file, const std::string& output_path) 
 
 void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
   const std::string& output_path = request.output_path;
-  output.progress(formatted("Building main level file %s...\n", output_path.c_str()));
+  output.progress(formatted("Building main level file %s...\n", shown(output_path).c_str()));
   OutputFile file(output.mode(), output_path, temporary_file_of(output_path));
   if (ReplacementProblem problem = file.open()) main_file_failure(problem, output_path);
   refuse_other_files(file, output_path);

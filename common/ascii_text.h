@@ -19,3 +19,16 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // True when `text` starts with `prefix`, byte for byte, case counting.
 bool begins_with(std::string_view text, std::string_view prefix);
+
+// `text` as messages show it: each byte below 32, the byte 127 and, when
+// `escape_non_utf8` is set, each byte that is not part of a valid UTF-8
+// sequence becomes a backslash and three octal digits ("\033" for ESC), so
+// that a name can neither steer a terminal nor hide what it holds. Every
+// other byte stays as it is, the backslash too (it separates folders on
+// Windows); ordinary names come out unchanged.
+std::string escaped_text(std::string_view text, bool escape_non_utf8);
+
+// A name or other outside text as every message and diagnostic shows it:
+// escaped_text, with the bytes that are not UTF-8 escaped too when standard
+// output or standard error is a terminal.
+std::string shown(std::string_view text);

@@ -1,9 +1,11 @@
 #include "failure.h"
 
+#include "ascii_text.h"
 #include "exit_status.h"
 #include "platform/interrupt.h"
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +78,7 @@ const ErrorText kErrorTexts[] = {
 }  // namespace
 
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic) {
-  std::string where = diagnostic.file.empty() ? tool : diagnostic.file;
+  std::string where = diagnostic.file.empty() ? tool : shown(diagnostic.file);
   if (!diagnostic.file.empty() && diagnostic.line > 0) where += formatted(":%ld", diagnostic.line);
   return where + ": " + kind + ": " + diagnostic.text + "\n";
 }
@@ -94,7 +96,7 @@ void fatal(int status, std::string message, Diagnostic diagnostic) {
 
 void fatal_read_error(int status, const std::string& path, long& line_number, Diagnostic diagnostic) {
   ++line_number;
-  fatal(status, formatted("\nError reading file %s on line %ld!\n", path.c_str(), line_number), std::move(diagnostic));
+  fatal(status, formatted("\nError reading file %s on line %ld!\n", shown(path).c_str(), line_number), std::move(diagnostic));
 }
 
 std::string formatted(const char* format, ...) {
@@ -118,6 +120,13 @@ void print_output(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+const char* running_tool() { return g_tool; }
+
+int flush_output() {
+  if (std::fflush(stdout) != 0) return errno != 0 ? errno : EIO;
+  return std::ferror(stdout) ? EIO : 0;
+}
+
 void print_diagnostic(const std::string& line) {
   std::fflush(stdout);
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -136,6 +145,10 @@ int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vec
     if (!failure.diagnostic.text.empty()) print_diagnostic(diagnostic_line(tool, "error", failure.diagnostic));
     status = failure.status;
   }
-  std::fflush(stdout);
+  int error = flush_output();
+  if (error != 0 && status != exit_status::kReportNotWritten) {
+    print_diagnostic(diagnostic_line(
+        tool, "warning", {"", 0, "standard output cannot be written (" + error_text(error) + "): the run's report is lost"}));
+  }
   return status;
 }

@@ -49,6 +49,14 @@ std::string formatted(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);
 // Writes `text` to standard output exactly as it stands.
 void print_output(const std::string& text);
 
+// Flushes standard output: 0 when all that was printed is written, else the
+// error number of the failed write (EIO when the system gave none).
+int flush_output();
+
+// The name of the tool whose run this is ("prando"), as run_tool was given
+// it; empty outside a tool's run.
+const char* running_tool();
+
 // Writes a diagnostic line to standard error at once, after what standard
 // output holds so far, so that the two streams read in order where they
 // meet.
@@ -59,7 +67,9 @@ void print_diagnostic(const std::string& line);
 // the body's status when it completes; otherwise prints the failure's
 // message and diagnostic and returns its status. Standard
 // output is flushed in both cases. A failed write to standard output does
-// not change the status, which tells about the files.
+// not change the status, which tells about the files, but a warning on
+// standard error says that the report was lost (a dry run or a check fails
+// instead: see RunOutput::completed_status).
 //
 // Memory that runs out ends the run at once, wherever it happens, with
 // "\nOut of memory!\n" (and "TOOL: error: out of memory") and status 9: the run's temporary file is removed

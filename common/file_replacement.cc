@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ascii_text.h"
 #include "failure.h"
 #include "platform/interrupt.h"
 
@@ -24,6 +25,7 @@ const int kClaimAttempts = 1000;
 // otherwise, before it gives up.
 const auto kQuietWait = std::chrono::seconds(1);
 const int kDefaultWaitSeconds = 60;
+const long kLongestWaitSeconds = 24 * 3600;
 
 // Waiting for another run to let go of `path`: short pauses, one line on
 // standard error once the wait grows long enough to be noticed, and the end
@@ -43,7 +45,7 @@ class Wait {
     if (waited >= limit_) return false;
     if (!said_ && waited >= kQuietWait) {
       said_ = true;
-      print_diagnostic(formatted("%s: note: waiting for another run that holds it (at most %lld s)...\n", path_.c_str(),
+      print_diagnostic(formatted("%s: note: waiting for another run that holds it (at most %lld s)...\n", shown(path_).c_str(),
                              static_cast<long long>(limit_.count())));
     }
     // Short pauses at first, so that runs following each other lose little
@@ -67,13 +69,36 @@ std::string beside(const std::string& path, const std::string& name) {
   return path.substr(0, platform::name_start(path)) + name;
 }
 
+// The file name of what stands at `path` in another case of its letters
+// when nothing stands there exactly as spelled; empty otherwise.
+std::string case_variant_of(const std::string& path) {
+  std::string spelled;
+  int error = 0;
+  if (platform::entry_exists(path) || !platform::resolve_path(path, spelled, error) || spelled == path) return "";
+  if (!platform::entry_exists(spelled)) return "";
+  return spelled.substr(platform::name_start(spelled));
+}
+
 }  // namespace
 
+// A whole number of seconds from 0 (give up at once) to a day; the default
+// when it is not set. A value that is not such a number is not taken on a
+// guess: the default is, and a warning says so.
 int wait_limit_seconds(const char* setting) {
-  if (setting == nullptr || *setting == '\0') return kDefaultWaitSeconds;
+  if (setting == nullptr) return kDefaultWaitSeconds;
   char* end = nullptr;
   long seconds = std::strtol(setting, &end, 10);
-  if (*end != '\0' || seconds < 0 || seconds > 24 * 3600) return kDefaultWaitSeconds;
+  bool digits_only = *setting != '\0';
+  for (const char* c = setting; *c != '\0'; ++c) digits_only = digits_only && *c >= '0' && *c <= '9';
+  if (!digits_only || *end != '\0' || seconds > kLongestWaitSeconds) {
+    print_diagnostic(diagnostic_line(
+        running_tool(), "warning",
+        {"", 0,
+         formatted("LEVEL_TOOLS_WAIT_SECONDS=\"%s\" is not a whole number of seconds from 0 to %ld; the default, "
+                   "%d, is taken",
+                   shown(setting).c_str(), kLongestWaitSeconds, kDefaultWaitSeconds)}));
+    return kDefaultWaitSeconds;
+  }
   return static_cast<int>(seconds);
 }
 
@@ -89,7 +114,8 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
       return {target_name, 0, "cannot open: " + cause};
     case Step::link_refused:
       return {target_name, 0,
-              "is a link of another user in a folder that every user may write to; it is not followed"};
+              "is, or is reached through, a link of another user in a folder that every user may write to; "
+              "the link is not followed"};
     case Step::reading_target:
       return {target_name, 0, "cannot read: " + cause};
     case Step::target_read_only:
@@ -102,9 +128,13 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
     case Step::writing:
       return {temp_name, 0, "cannot write: " + cause};
     case Step::target_changed:
+      if (std::string variant = case_variant_of(target_name); !variant.empty()) {
+        return {target_name, 0,
+                shown(variant) + " was made in its place, its name in another case, during the run; it is left as it is"};
+      }
       return {target_name, 0, "another program replaced or changed it during the run; its text is kept"};
     case Step::renaming:
-      return {temp_name, 0, "cannot rename to " + target_name + ": " + cause};
+      return {temp_name, 0, "cannot rename to " + shown(target_name) + ": " + cause};
     case Step::flushing_folder:
       return {target_name, 0, "holds the new text, but its folder cannot be flushed to the disk: " + cause};
   }
@@ -119,6 +149,16 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
   platform::Entry entry;
   if (!platform::find_entry(target_path, path, entry, error)) return problem(Step::finding_target, error);
   for (int links = 0;; ++links) {
+    // The same rule for every link on the way to the name, in its folders
+    // and in those of each path a link leads to.
+    switch (platform::check_folder_links(path, error)) {
+      case platform::FolderLinks::allowed:
+        break;
+      case platform::FolderLinks::refused:
+        return problem(Step::link_refused, platform::kAccessDenied);
+      case platform::FolderLinks::failed:
+        return problem(Step::finding_target, error);
+    }
     if (links > 0 && !platform::look_at(path, entry, error)) return problem(Step::finding_target, error);
     if (entry.kind != platform::Entry::Kind::link) break;
     if (links == kMostLinks) return problem(Step::finding_target, platform::kLinkLoop);
@@ -267,10 +307,14 @@ ReplacementProblem FileReplacement::lock_target() {
     // A run that held the lock may have replaced the target meanwhile: the
     // lock must be the one of the file that the name leads to now.
     found_ = platform::identity_of(file);
-    if (found_.same_file(platform::identity_at(target_.path))) {
+    platform::FileIdentity named = platform::identity_at(target_.path);
+    if (found_.same_file(named)) {
       target_lock_ = std::move(file);
       return {};
     }
+    // Nothing at the name as the run found it, and a file at the name in
+    // another case: somebody saved it so meanwhile. It is theirs.
+    if (!named.exists && !case_variant_of(target_.path).empty()) return problem(Step::target_changed, 0);
   }
   return problem(Step::opening_target, platform::kExists);
 }
@@ -366,7 +410,7 @@ ReplacementProblem FileReplacement::put_in_place() {
     platform::Entry entry;
     if (platform::look_at(target_.path, entry, error)) {
       print_diagnostic(formatted("%s: warning: its owner %s could not be kept; it now belongs to %s\n",
-                             target_.path.c_str(), platform::name_of_user(target_owner_).c_str(),
+                             shown(target_.path).c_str(), platform::name_of_user(target_owner_).c_str(),
                              platform::name_of_user(entry.owner).c_str()));
     }
   }

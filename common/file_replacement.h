@@ -52,14 +52,16 @@ struct ReplacementProblem {
 
 // What a diagnostic on standard error says of `problem` (see failure.h):
 // the file concerned, the target's name or the temporary file's as the run
-// names them, and what went wrong in words.
+// names them, and what went wrong in words; for a target changed by a file
+// made at its name in another case, that file's name.
 Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& target_name,
                          const std::string& temp_name);
 
 // How long a run waits for another that holds its temporary file or its
 // target, in seconds, by `setting` (LEVEL_TOOLS_WAIT_SECONDS): a whole
-// number from 0, give up at once, to a day (86400). No setting, text after
-// the number or a number out of that range gives the default, 60.
+// number from 0, give up at once, to a day (86400). No setting gives the
+// default, 60; so does anything else (text around the number, a sign, a
+// number out of range), with a warning on standard error.
 int wait_limit_seconds(const char* setting);
 
 // The target of a run's output as found on disk.

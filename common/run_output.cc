@@ -1,5 +1,6 @@
 #include "run_output.h"
 
+#include "ascii_text.h"
 #include "exit_status.h"
 
 void RunOutput::progress(const std::string& text) const {
@@ -12,14 +13,14 @@ void RunOutput::out_of_date(const std::string& text) {
 }
 
 void RunOutput::would_create(const std::string& path) {
-  out_of_date(formatted("%s would be created.\n", path.c_str()));
+  out_of_date(formatted("%s would be created.\n", shown(path).c_str()));
 }
 
 void RunOutput::compared(const std::string& path, const FileComparison& comparison) {
   if (comparison.differs()) {
-    out_of_date(formatted("%s would change from line %ld.\n", path.c_str(), comparison.difference_line()));
+    out_of_date(formatted("%s would change from line %ld.\n", shown(path).c_str(), comparison.difference_line()));
   } else {
-    progress(formatted("%s is up to date.\n", path.c_str()));
+    progress(formatted("%s is up to date.\n", shown(path).c_str()));
   }
 }
 
@@ -28,5 +29,13 @@ void RunOutput::warning(const Diagnostic& diagnostic) const {
 }
 
 int RunOutput::completed_status() const {
+  if (mode_ != RunMode::write) {
+    int error = flush_output();
+    if (error != 0) {
+      fatal(exit_status::kReportNotWritten, "",
+            {"", 0, "standard output cannot be written (" + error_text(error) + "): the report of the " +
+                        (mode_ == RunMode::check ? "check" : "dry run") + " is lost"});
+    }
+  }
   return mode_ == RunMode::check && any_out_of_date_ ? exit_status::kOutOfDate : exit_status::kSuccess;
 }

@@ -44,7 +44,9 @@ class RunOutput {
   void warning(const Diagnostic& diagnostic) const;
 
   // The exit status of a run that completed: 1 for a check that found
-  // something out of date, 0 otherwise.
+  // something out of date, 0 otherwise. A dry run or a check, whose report
+  // is its answer, ends with status 10 when standard output cannot be
+  // written.
   int completed_status() const;
 
  private:

@@ -67,11 +67,11 @@ class ExportReader {
     platform::File file = platform::open_for_reading(export_.export_path, error);
     if (!file.is_open()) {
       fatal(prando_status::kExportNotOpened,
-            formatted("Error %d opening file %s!\n", error, export_.export_path.c_str()),
+            formatted("Error %d opening file %s!\n", error, shown(export_.export_path).c_str()),
             {export_.export_path, 0, "cannot open: " + error_text(error)});
     }
     reader_.emplace(std::move(file));
-    run_.output.progress(formatted("Processing file %s...\n", export_.export_path.c_str()));
+    run_.output.progress(formatted("Processing file %s...\n", shown(export_.export_path).c_str()));
     run_.output.progress("\nReading background data...\n");
 
     reading_ = formatted("before the line \"%s\"", std::string(kBackgroundsMarker).c_str());
@@ -130,19 +130,15 @@ class ExportReader {
   }
 
   // The first characters of a piece as a message shows them: at most three,
-  // anything but printable ASCII as '?'.
+  // up to its newline, escaped as every name in a message.
   static std::string shown_start(const std::string& piece) {
-    std::string shown;
-    for (char c : piece.substr(0, 3)) {
-      if (c == '\n') break;
-      shown += c >= ' ' && c <= '~' ? c : '?';
-    }
-    return shown;
+    std::string start = piece.substr(0, 3);
+    return shown(start.substr(0, start.find('\n')));
   }
 
   static std::string found_start(const std::string& piece) {
-    std::string shown = shown_start(piece);
-    return shown.empty() ? "an empty line" : "\"" + shown + "\"";
+    std::string start = shown_start(piece);
+    return start.empty() ? "an empty line" : "\"" + start + "\"";
   }
 
   // Whether the level list asks for the background `name`; the entries
@@ -163,6 +159,15 @@ class ExportReader {
   // invalid as a header with the wrong numbers.
   static bool is_file_name(const std::string& name) {
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+  }
+
+  // A control character (a byte below 32, or 127) would make a file name
+  // that steers a terminal when it is listed: as invalid as a '/'.
+  static bool holds_control_character(const std::string& name) {
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    }
+    return false;
   }
 
   // Passes over the pieces that matter to nobody (unrequested backgrounds,
@@ -191,7 +196,7 @@ class ExportReader {
     uint16_t first = hex_field(piece_, 16);
     uint16_t width = hex_field(piece_, 21);
     int height = static_cast<uint8_t>(hex_field(piece_, 26));
-    std::string shown_name = upper_case(up_to_nul(name));
+    std::string shown_name = shown(upper_case(up_to_nul(name)));
     if (first != 1 || width != 64 || (height != 30 && height != 26)) {
       invalid_level_data(formatted("the header of %s holds 1, 40 and 1E or 1A (hexadecimal) at columns 16, 21 and 26; "
                                 "found %X, %X and %X",
@@ -201,15 +206,18 @@ class ExportReader {
       invalid_level_data("the background name \"" + shown_start(name) + "...\" is no file name: it holds a '/', "
                          "a '\\' or a NUL byte");
     }
+    if (holds_control_character(name)) {
+      invalid_level_data("the background name \"" + shown(name) + "\" holds a control character: it names no file");
+    }
     BackgroundRecord& record = export_.tables.background_table.emplace_back();
     record.name = upper_case(name);
     record.header_line = reader_->piece_line();
-    reading_ = "in the tile data of " + record.name;
+    reading_ = "in the tile data of " + shown(record.name);
     read_tile_data(record, height);
-    reading_ = "in the attribute data of " + record.name;
+    reading_ = "in the attribute data of " + shown(record.name);
     read_attribute_data(record, height);
     reading_ = formatted("before the line \"%s\"", std::string(kObjectsMarker).c_str());
-    run_.output.progress(formatted("%-10s", record.name.c_str()));
+    run_.output.progress(formatted("%-10s", shown(record.name).c_str()));
   }
 
   [[noreturn]] void invalid_level_data(const std::string& text) {
@@ -222,7 +230,7 @@ class ExportReader {
   void read_tile_data(BackgroundRecord& record, int height) {
     int x = -2;
     int y = 24 - height;
-    const std::string what = "a tile data line of " + record.name;
+    const std::string what = "a tile data line of " + shown(record.name);
     for (;;) {
       next_data_piece(what);
       for (size_t k = 0; has_entry(piece_, k); ++k) {
@@ -240,7 +248,7 @@ class ExportReader {
   // For height 30 the first row of 16 areas lies above the kept window.
   void read_attribute_data(BackgroundRecord& record, int height) {
     int i = height == 30 ? -16 : 0;
-    const std::string what = "an attribute data line of " + record.name;
+    const std::string what = "an attribute data line of " + shown(record.name);
     for (;;) {
       next_data_piece(what);
       for (size_t k = 0; has_entry(piece_, k); ++k) {
@@ -266,7 +274,7 @@ class ExportReader {
     if (hex_field(piece_, 16) != 1 || hex_field(piece_, 21) != 2 || hex_field(piece_, 26) != 2) return;
     ObjectRecord object;
     object.name = upper_case(up_to_nul(header_name(piece_)));
-    reading_ = "in object " + object.name;
+    reading_ = "in object " + shown(object.name);
     read_object_line(object, 1, 2);
     object.tiles[0] = entry_value(piece_, 0);
     object.tiles[1] = entry_value(piece_, 1);
@@ -276,14 +284,14 @@ class ExportReader {
     read_object_line(object, 3, 1);
     object.attribute = entry_value(piece_, 0);
     reading_ = formatted("before the line \"%s\"", std::string(kPalettesMarker).c_str());
-    run_.output.progress(formatted("%-10s", object.name.c_str()));
+    run_.output.progress(formatted("%-10s", shown(object.name).c_str()));
     export_.tables.object_table.push_back(std::move(object));
   }
 
   // Data line `number` (1 to 3) of `object`, with "H'" for its `entries`
   // entries at columns 4 and 9.
   void read_object_line(const ObjectRecord& object, int number, size_t entries) {
-    const std::string what = formatted("data line %d of object %s", number, object.name.c_str());
+    const std::string what = formatted("data line %d of object %s", number, shown(object.name).c_str());
     next_data_piece(what);
     for (size_t k = 0; k < entries; ++k) {
       if (!has_entry(piece_, k)) {

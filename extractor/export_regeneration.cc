@@ -1,5 +1,6 @@
 #include "export_regeneration.h"
 
+#include "ascii_text.h"
 #include "failure.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -29,10 +30,10 @@ void replace_extension(std::string& work_path, size_t dot, const char* extension
 [[noreturn]] void fail_for_missing_converter(const std::string& export_path, const std::string& drawing_path) {
   fatal(prando_status::kExportNotRegenerated,
         formatted("Error: the converter FENTALOR is not on the search path; %s cannot be regenerated from %s!\n",
-                  export_path.c_str(), drawing_path.c_str()),
+                  shown(export_path).c_str(), shown(drawing_path).c_str()),
         {export_path, 0,
          formatted("cannot be regenerated from %s: no FENTALOR or fentalor on the search path (PATH)",
-                   drawing_path.c_str())});
+                   shown(drawing_path).c_str())});
 }
 
 // How FENTALOR failed, as the failure message tells it ("ended with status
@@ -50,24 +51,52 @@ std::string converter_failure(const platform::ProgramEnd& end) {
   return formatted("could not be started (error %d)", end.error);
 }
 
+// The export that FENTALOR writes as the messages name it: the export
+// named, or, when that has another extension than TXT, the export beside
+// the drawing with the reason it was looked at: "FOO.TXT (the drawing's
+// export; the export named is FOO.DAT)".
+std::string regenerated_export(const std::string& export_beside, const std::string& export_path) {
+  if (export_beside == export_path) return shown(export_path);
+  return formatted("%s (the drawing's export; the export named is %s)", shown(export_beside).c_str(),
+                   shown(export_path).c_str());
+}
+
 // Ends the run when the export beside the drawing is missing after a
 // successful run of FENTALOR, or is still older than the drawing by the
-// comparison that called for the run.
+// comparison that called for the run. An export that is there but cannot
+// be opened is reported as the reader reports it (status 2).
 void check_regenerated(const platform::FileStamp& drawing_stamp, const std::string& export_beside,
                        const std::string& export_path, const std::string& drawing_path) {
   platform::FileStamp export_stamp = platform::read_file_stamp(export_beside);
   if (!export_stamp.known) {
+    int error = 0;
+    platform::File opened = platform::open_for_reading(export_beside, error);
+    if (!opened.is_open() && error != platform::kNoSuchFile) {
+      fatal(prando_status::kExportNotOpened, formatted("Error %d opening file %s!\n", error, shown(export_beside).c_str()),
+            {export_beside, 0, "cannot open: " + error_text(error)});
+    }
     fatal(prando_status::kExportNotRegenerated,
-          formatted("Error: FENTALOR wrote no %s from %s!\n", export_path.c_str(), drawing_path.c_str()),
-          {export_beside, 0, formatted("FENTALOR ended well but did not write it from %s", drawing_path.c_str())});
+          formatted("Error: FENTALOR wrote no %s from %s!\n", regenerated_export(export_beside, export_path).c_str(),
+                    shown(drawing_path).c_str()),
+          {export_beside, 0,
+           formatted("FENTALOR ended well but did not write it from %s", shown(drawing_path).c_str())});
   }
   if (drawing_is_newer(drawing_stamp, export_stamp)) {
     fatal(prando_status::kExportNotRegenerated,
-          formatted("Error: FENTALOR left %s older than %s; it was not regenerated!\n", export_path.c_str(),
-                    drawing_path.c_str()),
+          formatted("Error: FENTALOR left %s older than %s; it was not regenerated!\n",
+                    regenerated_export(export_beside, export_path).c_str(), shown(drawing_path).c_str()),
           {export_beside, 0,
-           formatted("FENTALOR ended well but left it older than %s: it was not written anew", drawing_path.c_str())});
+           formatted("FENTALOR ended well but left it older than %s: it was not written anew",
+                     shown(drawing_path).c_str())});
   }
+}
+
+// A conversion that takes a while is not a silent hang: a note on standard
+// error names the converter, the drawing and how to stop both.
+void say_still_running(const std::string& converter, const std::string& drawing_path, long process_id) {
+  print_diagnostic(formatted("%s: note: the converter FENTALOR (%s, process %ld) is still running on it; "
+                             "interrupt prando (Ctrl+C) to stop both\n",
+                             shown(drawing_path).c_str(), shown(converter).c_str(), process_id));
 }
 
 // What FENTALOR is given for the drawing `drawing_path`, whose file name
@@ -107,23 +136,25 @@ void update_export(const std::string& export_path, RunOutput& output) {
   if (!output.writes()) {
     output.out_of_date(formatted("%s would be regenerated from %s first; "
                               "its backgrounds are judged against the export as it stands.\n",
-                              export_path.c_str(), drawing_path.c_str()));
+                              shown(export_path).c_str(), shown(drawing_path).c_str()));
     // A real run would fail here: a check must not pass where it would.
     if (platform::find_program("FENTALOR").empty()) fail_for_missing_converter(export_path, drawing_path);
     return;
   }
-  output.progress(formatted("Updating %s...\n", export_path.c_str()));
+  output.progress(formatted("Updating %s...\n", shown(export_path).c_str()));
   std::string converter = platform::find_program("FENTALOR");
   if (converter.empty()) fail_for_missing_converter(export_path, drawing_path);
   platform::ProgramEnd end =
-      platform::run_program(converter, {"FENTALOR", converter_argument(drawing_path, name_start, dot)});
+      platform::run_program(converter, {"FENTALOR", converter_argument(drawing_path, name_start, dot)},
+                            [&](long process_id) { say_still_running(converter, drawing_path, process_id); });
   output.progress("\n");
   std::string failure = converter_failure(end);
   if (!failure.empty()) {
     fatal(prando_status::kExportNotRegenerated,
-          formatted("Error: FENTALOR %s; %s was not regenerated from %s!\n", failure.c_str(), export_path.c_str(),
-                    drawing_path.c_str()),
-          {export_path, 0, formatted("not regenerated from %s: FENTALOR %s", drawing_path.c_str(), failure.c_str())});
+          formatted("Error: FENTALOR %s; %s was not regenerated from %s!\n", failure.c_str(),
+                    shown(export_path).c_str(), shown(drawing_path).c_str()),
+          {export_path, 0,
+           formatted("not regenerated from %s: FENTALOR %s", shown(drawing_path).c_str(), failure.c_str())});
   }
   check_regenerated(drawing_stamp, export_beside, export_path, drawing_path);
 }

@@ -122,8 +122,10 @@ namespace {
                                      const std::string& temp_path, long& line_number) {
   using Step = ReplacementProblem::Step;
   Diagnostic diagnostic = diagnostic_of(problem, level_path, temp_path);
-  const char* level = level_path.c_str();
-  const char* temp = temp_path.c_str();
+  const std::string level_shown = shown(level_path);
+  const std::string temp_shown = shown(temp_path);
+  const char* level = level_shown.c_str();
+  const char* temp = temp_shown.c_str();
   switch (problem.step) {
     case Step::finding_target:
     case Step::link_refused:
@@ -165,7 +167,7 @@ void warn_of_unmatched_blocks(const RunState& run, const std::string& export_pat
         {export_path, background.header_line,
          formatted("%s: %d block%s of tiles H'%02X H'%02X H'%02X H'%02X, palette %d, match%s no object and "
                    "%s EMPTY; the first is in row %d, column %d",
-                   background.name.c_str(), blocks.count, blocks.count == 1 ? "" : "s", blocks.tiles[0],
+                   shown(background.name).c_str(), blocks.count, blocks.count == 1 ? "" : "s", blocks.tiles[0],
                    blocks.tiles[1], blocks.tiles[2], blocks.tiles[3], blocks.attribute, blocks.count == 1 ? "es" : "",
                    blocks.count == 1 ? "is" : "are", blocks.first_row + 1, blocks.first_column + 1)});
   }
@@ -203,7 +205,7 @@ void put_block_in_level_file(RunState& run, const std::string& name, std::string
   }
   TextWriter* out = file.writer();
   bool exists = file.target_exists();
-  if (writes) run.output.progress(formatted(exists ? "Reading %s..." : "Creating %s...", level_path.c_str()));
+  if (writes) run.output.progress(formatted(exists ? "Reading %s..." : "Creating %s...", shown(level_path).c_str()));
   if (exists) {
     int error = 0;
     platform::File existing = file.open_target(error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ascii_text.h"
 #include "background_encoder.h"
 #include "command_options.h"
 #include "drawing_export.h"
@@ -77,7 +78,7 @@ void warn_of_backgrounds_not_found(const RunPlan& plan, const RunState& run) {
   }
   if (missing.empty()) return;
   std::string names;
-  for (const std::string& name : missing) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  for (const std::string& name : missing) names += (names.empty() ? "\"" : ", \"") + shown(name) + "\"";
   run.output.warning({"", 0, formatted("no export read holds %s", names.c_str())});
 }
 

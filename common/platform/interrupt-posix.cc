@@ -1,7 +1,9 @@
 // The interrupt guard for POSIX systems.
 #include "interrupt-posix.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,11 +22,36 @@ bool g_installed = false;
 // How many InterruptsHeld are alive: only the outermost changes the mask.
 int g_held_depth = 0;
 bool g_ignores_file_size_signal = false;
+// The running child program, leader of its own process group; 0 when none
+// runs.
+volatile sig_atomic_t g_child = 0;
+
+// How long a child's group has, after the signal is passed on, before it is
+// killed: a converter that ignores the signal must not outlive the run.
+const int kChildGraceMilliseconds = 2000;
+const int kChildPollMilliseconds = 10;
+
+// Runs inside the signal: passes it on to the child's group and waits,
+// within the grace time, until no process of the group is left (the child
+// itself reaped); then kills what is left and reaps the child.
+void stop_child_group(int signal_number) {
+  const pid_t child = static_cast<pid_t>(g_child);
+  ::kill(-child, signal_number);
+  bool reaped = false;
+  for (int waited = 0; waited < kChildGraceMilliseconds; waited += kChildPollMilliseconds) {
+    if (!reaped) reaped = ::waitpid(child, nullptr, WNOHANG) == child;
+    if (reaped && ::kill(-child, 0) != 0) return;
+    ::poll(nullptr, 0, kChildPollMilliseconds);
+  }
+  ::kill(-child, SIGKILL);
+  if (!reaped) ::waitpid(child, nullptr, 0);
+}
 
 // Runs inside the signal: only async-signal-safe calls. SA_RESETHAND has
 // already put back the default action, so the signal raised again (held
 // until the handler returns) ends the process as it would have without us.
 void on_interrupt(int signal_number) {
+  if (g_child != 0) stop_child_group(signal_number);
   if (g_armed) ::unlink(g_path);
   ::raise(signal_number);
 }
@@ -66,6 +93,8 @@ void install_interrupt_guard() {
 }
 
 bool interrupt_guard_ignores_file_size_signal() { return g_ignores_file_size_signal; }
+
+void stop_group_on_interrupt(int child) { g_child = child; }
 
 InterruptsHeld::InterruptsHeld() {
   static_assert(sizeof(sigset_t) <= sizeof saved_, "the saved mask must fit");

@@ -186,11 +186,18 @@ const char kPathSeparators[] = "/";
 void begin_run() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is the closed one.
-    int opened = ::open("/dev/null", O_RDWR);
+    // The lowest free descriptor is the closed one. Standard output is
+    // opened for reading only: writing the report then fails (EBADF), as
+    // on the closed descriptor, instead of vanishing in silence.
+    int opened = ::open("/dev/null", descriptor == STDOUT_FILENO ? O_RDONLY : O_RDWR);
     if (opened >= 0 && opened != descriptor) ::close(opened);
   }
   install_interrupt_guard();
+}
+
+bool writes_to_terminal() {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1 || ::isatty(STDERR_FILENO) == 1;
+  return terminal;
 }
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
@@ -345,6 +352,66 @@ FolderRights rights_of_folder(const std::string& folder) {
   rights.shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
   rights.owner = static_cast<long long>(info.st_uid);
   return rights;
+}
+
+namespace {
+
+// The folder names of `path` (its last component left out) in reverse
+// order, so that the first to walk is at the back.
+void push_folders(const std::string& path, bool with_last, std::vector<std::string>& pending) {
+  size_t end = with_last ? path.size() : name_start(path);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < end) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos || slash > end) slash = end;
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  for (size_t k = parts.size(); k > 0; --k) pending.push_back(parts[k - 1]);
+}
+
+// The most links followed on one way, the system's own limit.
+const int kMostFolderLinks = 40;
+
+}  // namespace
+
+FolderLinks check_folder_links(const std::string& path, int& error) {
+  std::vector<std::string> pending;
+  push_folders(path, false, pending);
+  // The way walked so far holds no link: each link met is replaced by what
+  // it leads to, so that every folder is judged where it really stands.
+  std::string walked = !path.empty() && path[0] == '/' ? "/" : "";
+  int links = 0;
+  while (!pending.empty()) {
+    std::string part = pending.back();
+    pending.pop_back();
+    if (part == ".") continue;
+    std::string next = walked.empty() ? part : walked.back() == '/' ? walked + part : walked + "/" + part;
+    struct stat info;
+    if (::lstat(next.c_str(), &info) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return FolderLinks::allowed;
+      error = errno;
+      return FolderLinks::failed;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      walked = next;
+      continue;
+    }
+    if (++links > kMostFolderLinks) {
+      error = ELOOP;
+      return FolderLinks::failed;
+    }
+    FolderRights rights = rights_of_folder(walked.empty() ? "." : walked);
+    if (rights.shared && info.st_uid != effective_user() && static_cast<long long>(info.st_uid) != rights.owner) {
+      return FolderLinks::refused;
+    }
+    std::string leads_to;
+    if (!read_link(next, leads_to, error)) return FolderLinks::failed;
+    if (!leads_to.empty() && leads_to[0] == '/') walked = "/";
+    push_folders(leads_to, true, pending);
+  }
+  return FolderLinks::allowed;
 }
 
 bool may_write(const std::string& path, const Entry& entry) {

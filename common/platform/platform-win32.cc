@@ -122,6 +122,11 @@ void begin_run() {
   install_interrupt_guard();
 }
 
+bool writes_to_terminal() {
+  static const bool terminal = _isatty(_fileno(stdout)) != 0 || _isatty(_fileno(stderr)) != 0;
+  return terminal;
+}
+
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -358,6 +363,8 @@ bool is_absolute(const std::string& path) {
 }
 
 FolderRights rights_of_folder(const std::string&) { return FolderRights(); }
+
+FolderLinks check_folder_links(const std::string&, int&) { return FolderLinks::allowed; }
 
 bool may_write(const std::string&, const Entry& entry) { return !entry.read_only; }
 

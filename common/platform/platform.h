@@ -32,8 +32,14 @@ inline size_t name_start(const std::string& path) {
 // opened on the null device where they are closed, so that no file the tool
 // opens becomes its standard output; the interrupt guard is set up (see
 // interrupt.h); standard output and standard error write bytes unchanged (no
-// CR added before LF on Windows). Call it first thing.
+// CR added before LF on Windows). Call it first thing. A closed standard
+// output is opened for reading only, so that writing the run's report fails
+// there as it would on the closed descriptor, and the run can tell.
 void begin_run();
+
+// True when standard output or standard error is a terminal; asked once a
+// run.
+bool writes_to_terminal();
 
 // The tool's arguments after argument 0, in UTF-8 (on Windows taken from
 // the wide-character command line, whatever the code page).
@@ -128,6 +134,17 @@ struct FolderRights {
   long long owner = -1;  // -1 where the system has none
 };
 FolderRights rights_of_folder(const std::string& folder);
+
+// Whether the symbolic links met on the way through the folders of `path`
+// (not its last component), and through the paths those links lead to, may
+// all be followed by the rule for shared folders: a link in a shared folder
+// only when it belongs to the user running or to the folder's owner.
+// `failed` with `error` set when a folder on the way cannot be looked at or
+// the links go round (ELOOP); a folder that is missing ends the look, with
+// nothing refused. Windows, which has no shared folders of this kind: always
+// allowed.
+enum class FolderLinks { allowed, refused, failed };
+FolderLinks check_folder_links(const std::string& path, int& error);
 
 // Whether the user running may write the file at `path` as its rights
 // stand: false when they deny writing to this user, or leave nobody any

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -60,20 +62,26 @@ std::string find_on_search_path(const std::string& name) {
   return "";
 }
 
-// Starts `program` and puts the child's process id in `child`; 0, or the
-// error number when it could not be started. A signal that the tool
-// ignores only for itself has its default action in the child.
-int start(const std::string& program, std::vector<char*>& argv, pid_t& child) {
+// Starts `program` in a process group of its own and puts the child's
+// process id in `child`; 0, or the error number when it could not be
+// started. The child starts with the signal mask `mask` (the tool's own,
+// before it held interrupts back); a signal that the tool ignores only for
+// itself has its default action in the child.
+int start(const std::string& program, std::vector<char*>& argv, const sigset_t& mask, pid_t& child) {
   posix_spawnattr_t attributes;
   int error = ::posix_spawnattr_init(&attributes);
   if (error != 0) return error;
+  short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK;
+  ::posix_spawnattr_setpgroup(&attributes, 0);
+  ::posix_spawnattr_setsigmask(&attributes, &mask);
   if (interrupt_guard_ignores_file_size_signal()) {
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGXFSZ);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    flags |= POSIX_SPAWN_SETSIGDEF;
   }
+  ::posix_spawnattr_setflags(&attributes, flags);
   error = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
   return error;
@@ -93,7 +101,40 @@ void let_children_be_waited_for() {
   ::sigaction(SIGCHLD, &defaults, nullptr);
 }
 
-ProgramEnd wait_for(pid_t child) {
+// How long a child runs before the tool says so.
+const auto kQuietRun = std::chrono::seconds(1);
+
+// Waits until `child` has ended, without reaping it, so that its process id
+// stays its own until the tool has let go of it; after a second of waiting
+// `still_running` is called once. False with `error` set when the end cannot
+// be learned.
+bool wait_until_ended(pid_t child, const std::function<void(long)>& still_running, int& error) {
+  const auto start = std::chrono::steady_clock::now();
+  bool said = !still_running;
+  for (;;) {
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    int options = WEXITED | WNOWAIT | (said ? 0 : WNOHANG);
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, options) != 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    if (info.si_pid != 0) return true;
+    auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= kQuietRun) {
+      said = true;
+      still_running(static_cast<long>(child));
+      continue;
+    }
+    // Short pauses at first: most conversions end within moments.
+    std::this_thread::sleep_for(waited < std::chrono::milliseconds(50) ? std::chrono::milliseconds(1)
+                                                                       : std::chrono::milliseconds(10));
+  }
+}
+
+// Reaps the ended `child` and tells how it ended.
+ProgramEnd reap(pid_t child) {
   ProgramEnd end;
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
@@ -121,21 +162,35 @@ std::string find_program(const std::string& name) {
   return found;
 }
 
-ProgramEnd run_program(const std::string& program, const std::vector<std::string>& arguments) {
+ProgramEnd run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::function<void(long)>& still_running) {
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::fflush(stdout);
   let_children_be_waited_for();
+  sigset_t mask;
+  ::sigprocmask(SIG_SETMASK, nullptr, &mask);
   pid_t child = -1;
-  int error = start(program, argv, child);
+  int error = 0;
+  {
+    // The child is registered before a signal can be handled.
+    InterruptsHeld held;
+    error = start(program, argv, mask, child);
+    if (error == 0) stop_group_on_interrupt(child);
+  }
+  ProgramEnd end;
   if (error != 0) {
-    ProgramEnd end;
     end.error = error;
     return end;
   }
-  return wait_for(child);
+  bool ended = wait_until_ended(child, still_running, end.error);
+  {
+    InterruptsHeld held;
+    stop_group_on_interrupt(0);
+  }
+  return ended ? reap(child) : end;
 }
 
 }  // namespace platform

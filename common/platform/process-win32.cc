@@ -133,8 +133,10 @@ ProgramEnd not_started(int error) {
 
 // Starts `application` with `command_line` and waits for it. The child
 // shares the tool's standard handles and no other handle: every file the
-// tool opens is made not inheritable.
-ProgramEnd start_and_wait(const std::wstring& application, const std::wstring& command_line) {
+// tool opens is made not inheritable. After a second `still_running`, when
+// given, is called once with the child's process id.
+ProgramEnd start_and_wait(const std::wstring& application, const std::wstring& command_line,
+                          const std::function<void(long)>& still_running) {
   STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
@@ -159,7 +161,12 @@ ProgramEnd start_and_wait(const std::wstring& application, const std::wstring& c
   CloseHandle(process.hThread);
   ProgramEnd end;
   DWORD code = 0;
-  bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0;
+  DWORD waited = WaitForSingleObject(process.hProcess, still_running ? 1000 : INFINITE);
+  if (waited == WAIT_TIMEOUT) {
+    still_running(static_cast<long>(process.dwProcessId));
+    waited = WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  bool ended = waited == WAIT_OBJECT_0;
   if (!ended || !GetExitCodeProcess(process.hProcess, &code)) {
     end.error = last_error();
   } else {
@@ -213,11 +220,12 @@ std::string find_program(const std::string& name) {
   return "";
 }
 
-ProgramEnd run_program(const std::string& program, const std::vector<std::string>& arguments) {
+ProgramEnd run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::function<void(long)>& still_running) {
   std::fflush(stdout);
-  if (!is_batch(program)) return start_and_wait(widen(program), command_line_of(arguments));
+  if (!is_batch(program)) return start_and_wait(widen(program), command_line_of(arguments), still_running);
   if (!safe_for_batch(arguments)) return not_started(kInvalid);
-  return start_and_wait(command_interpreter(), batch_command_line_of(program, arguments));
+  return start_and_wait(command_interpreter(), batch_command_line_of(program, arguments), still_running);
 }
 
 }  // namespace platform

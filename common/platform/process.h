@@ -2,6 +2,7 @@
 // child process that the tool waits for. The file layer is platform.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ struct ProgramEnd {
 // reap the child itself and its status would be lost. On Windows a batch
 // file runs in the command interpreter, and is not started when an argument
 // holds a character that the interpreter would take as a command.
-ProgramEnd run_program(const std::string& program, const std::vector<std::string>& arguments);
+//
+// A child that has not ended after a second makes `still_running` (when
+// given) be called once, with its process id, so that the tool can say so.
+// On POSIX systems the child runs in a process group of its own: a signal
+// that ends the tool (see interrupt.h) is passed on to that group, and the
+// tool waits for the group to end (at most 2 seconds, then it is killed)
+// before it ends itself, so that no child outlives the run.
+ProgramEnd run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::function<void(long process_id)>& still_running = {});
 
 }  // namespace platform

@@ -335,5 +335,46 @@ TEST(DryRun, TouchesNoFileWhateverStandsAtTheTemporaryNames) {
   }
 }
 
+struct LostReportCase {
+  const char* what;
+  ToolRun tool;
+  const char* mode;  // empty: a real run
+  bool closed;       // standard output closed; otherwise /dev/full
+  int status;
+  std::string errors;  // what standard error must hold
+};
+
+// The whole answer of a dry run or a check is its report: one that cannot
+// be written (a full device, a closed standard output) ends the run with
+// status 10 and says so. A real run's status tells about its files, as
+// before, and a warning says that the report was lost.
+TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
+  const std::string full = "standard output cannot be written (No space left on device)";
+  const std::string closed = "standard output cannot be written (Bad file descriptor)";
+  const std::vector<LostReportCase> cases = {
+      {"prando -n, full", prando_run(), "-n", false, 10, "prando: error: " + full + ": the report of the dry run is lost\n"},
+      {"prando -n, closed", prando_run(), "-n", true, 10, "prando: error: " + closed + ": the report of the dry run is lost\n"},
+      {"toskaren --check, full", toskaren_run(), "--check", false, 10,
+       "toskaren: error: " + full + ": the report of the check is lost\n"},
+      {"prando, full", prando_run(), "", false, 0, "prando: warning: " + full + ": the run's report is lost\n"},
+      {"toskaren, closed", toskaren_run(), "", true, 0, "toskaren: warning: " + closed + ": the run's report is lost\n"},
+  };
+  for (const LostReportCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    ScratchDirectory scratch;
+    write_bytes(scratch.path() / "LEV01-10.TXT", sample_export());
+    write_bytes(scratch.path() / "LEVEL02.LEV", sample_level_file());
+    RunOptions options;
+    options.close_standard_output = each.closed;
+    if (!each.closed) options.standard_output = "/dev/full";
+    std::vector<std::string> arguments = each.tool.arguments;
+    if (*each.mode != '\0') arguments.insert(arguments.begin(), each.mode);
+    RunResult result = run_tool(each.tool.program, arguments, scratch.path(), options);
+    ASSERT_TRUE(result.exited) << describe(result);
+    EXPECT_EQ(result.status, each.status) << describe(result);
+    EXPECT_NE(result.errors.find(each.errors), std::string::npos) << result.errors;
+  }
+}
+
 }  // namespace
 }  // namespace reliability

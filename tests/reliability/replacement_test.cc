@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -185,6 +187,7 @@ TEST(HeldName, ARunSaysThatItWaitsAndGivesUpAtTheLimit) {
             held_name + ": note: waiting for another run that holds it (at most " + seconds + " s)...";
         EXPECT_NE(result.errors.find(note), std::string::npos) << result.errors;
       }
+      EXPECT_EQ(result.errors.find("warning"), std::string::npos) << result.errors;
       EXPECT_TRUE(read_bytes(scratch.path() / run.target) == old_target) << "the target was changed";
       platform::close_file(holder, error);
       if (hold_target) {
@@ -196,7 +199,93 @@ TEST(HeldName, ARunSaysThatItWaitsAndGivesUpAtTheLimit) {
   }
 }
 
+// Claims `name` in `folder` as a run of either tool does while it writes.
+void hold_name(const fs::path& folder, const std::string& name, platform::File& holder) {
+  int error = 0;
+  bool created = false;
+  ASSERT_EQ(platform::claim_name((folder / name).string(), holder, created, error), platform::Claim::claimed)
+      << error;
+}
+
+// Waits until the run's standard error holds `text`, for at most 10 seconds.
+std::string errors_once_they_hold(const StartedTool& started, const std::string& text) {
+  std::string errors;
+  for (int waited = 0; waited < 10000 && errors.find(text) == std::string::npos; waited += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    errors = read_bytes(started.errors_path);
+  }
+  return errors;
+}
+
+// A wait limit that is not a whole number of seconds from 0 to a day is not
+// taken on a guess: a warning names the variable, the value and the default
+// taken, and the run waits as long as the default says.
+TEST(HeldName, AWaitLimitThatIsNoWholeNumberInRangeIsWarnedOfAndTheDefaultTaken) {
+  for (const char* value : {"", "-1", "5x", "1e9", "0x10", "86401"}) {
+    SCOPED_TRACE(std::string("LEVEL_TOOLS_WAIT_SECONDS=") + value);
+    const ToolRun run = prando_run();
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    platform::File holder;
+    hold_name(scratch.path(), run.temporary, holder);
+    RunOptions options;
+    options.environment = {std::string("LEVEL_TOOLS_WAIT_SECONDS=") + value};
 #ifndef _WIN32
+    options.time_limit_seconds = 20;
+#endif
+    StartedTool started = start_tool(run.program, run.arguments, scratch.path(), options);
+    std::string errors = errors_once_they_hold(started, "(at most 60 s)");
+    int error = 0;
+    platform::close_file(holder, error);
+    RunResult result = finish_tool(started);
+    ASSERT_TRUE(result.exited) << describe(result);
+    EXPECT_EQ(result.status, 0) << describe(result);
+    const std::string warning = formatted("prando: warning: LEVEL_TOOLS_WAIT_SECONDS=\"%s\" is not a whole number of "
+                                          "seconds from 0 to 86400; the default, 60, is taken\n", value);
+    EXPECT_NE(result.errors.find(warning), std::string::npos) << result.errors;
+    EXPECT_NE(errors.find(run.temporary + ": note: waiting for another run that holds it (at most 60 s)..."),
+              std::string::npos)
+        << errors;
+  }
+}
+
+#ifndef _WIN32
+// A target that did not exist, saved meanwhile by somebody under its name
+// in another case while the run waited for another run: the run leaves
+// that file alone and says what stands there.
+TEST(HeldName, AFileSavedInAnotherCaseWhileTheRunWaitsIsLeftAndNamed) {
+  for (ToolRun run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    fs::remove(scratch.path() / run.target);
+    std::string variant = run.target;
+    std::transform(variant.begin(), variant.end(), variant.begin(), [](char c) { return std::tolower(c); });
+    platform::File holder;
+    hold_name(scratch.path(), run.temporary, holder);
+    RunOptions options;
+    options.environment = {"LEVEL_TOOLS_WAIT_SECONDS=20"};
+    options.time_limit_seconds = 30;
+    StartedTool started = start_tool(run.program, run.arguments, scratch.path(), options);
+    errors_once_they_hold(started, "note: waiting for another run");
+    write_bytes(scratch.path() / variant, "saved in another case meanwhile\r\n");
+    int error = 0;
+    platform::close_file(holder, error);
+    RunResult result = finish_tool(started);
+    ASSERT_TRUE(result.exited) << describe(result);
+    EXPECT_EQ(result.status, run.failure_status) << describe(result);
+    EXPECT_NE(result.output.find("Error: " + run.target + " changed while it was being rewritten; it is left as it is!"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.errors.find(run.target + ": error: " + variant +
+                                 " was made in its place, its name in another case, during the run; it is left as it is"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_EQ(read_bytes(scratch.path() / variant), "saved in another case meanwhile\r\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / run.target));
+  }
+}
+
 // A root run over a user's files leaves them the user's, as private as they
 // were; the new text is never readable by more people than the old.
 TEST(ReplacedFile, KeepsTheOwnerGroupAndPermissionsOfTheTarget) {

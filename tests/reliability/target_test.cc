@@ -228,6 +228,56 @@ TEST(Target, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   }
 }
 
+// The same rule for a link to a folder on the way to the target: through a
+// link of the user's own that leads into another user's folder link in a
+// shared folder, or with the output named through that folder link.
+TEST(Target, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
+  if (!running_as_root()) GTEST_SKIP() << "giving a link another owner needs root";
+  struct Way {
+    const char* what;
+    ToolRun run;
+    bool named_through_the_folder_link;
+  };
+  ToolRun toskaren_named = toskaren_run();
+  toskaren_named.arguments = {"shared/elsewhere/LEVELS", "2"};
+  const Way ways[] = {
+      {"prando, LEVEL02.LEV a link into the folder link", prando_run(), false},
+      {"toskaren, LEVELS.INC a link into the folder link", toskaren_run(), false},
+      {"toskaren, the output named through the folder link", toskaren_named, true},
+  };
+  for (const Way& way : ways) {
+    for (bool own : {false, true}) {
+      SCOPED_TRACE(std::string(way.what) + (own ? ", the user's own folder link" : ", another user's folder link"));
+      const ToolRun& run = way.run;
+      ScratchDirectory scratch;
+      ScratchDirectory other;
+      const fs::path& folder = scratch.path();
+      lay_out(folder);
+      fs::create_directory(folder / "shared");
+      fs::permissions(folder / "shared", fs::perms::all | fs::perms::sticky_bit);
+      fs::create_symlink(other.path(), folder / "shared" / "elsewhere");
+      if (!own) {
+        ASSERT_EQ(::lchown((folder / "shared" / "elsewhere").c_str(), nobody(), static_cast<gid_t>(-1)), 0);
+      }
+      fs::path file = move_away(run, folder, other.path());
+      if (!way.named_through_the_folder_link) fs::create_symlink("shared/elsewhere/" + run.target, folder / run.target);
+      const std::string old_text = read_bytes(file);
+      RunResult result = run_tool(run.program, run.arguments, folder);
+      ASSERT_TRUE(result.exited) << describe(result);
+      if (own) {
+        EXPECT_EQ(result.status, 0) << describe(result);
+        EXPECT_TRUE(read_bytes(file) != old_text) << "the file the links lead to is not rewritten";
+      } else {
+        EXPECT_EQ(result.status, run.failure_status) << describe(result);
+        EXPECT_NE(result.output.find(formatted("Error %d opening file ", EACCES)), std::string::npos)
+            << result.output;
+        EXPECT_TRUE(read_bytes(file) == old_text) << "the file the links lead to was changed";
+      }
+      EXPECT_EQ(list_names(other.path()), std::vector<std::string>{run.target});
+    }
+  }
+}
+
 // A member of a team, running with the team's group besides its own, on a
 // file of another member that the group may write: the file keeps its
 // group and permissions, and since a user cannot give a file away, a

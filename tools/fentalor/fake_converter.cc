@@ -18,6 +18,12 @@
 //   exit N      ends with status N, writing nothing
 //   end-by N    ends at once, writing nothing, by signal N, or on Windows
 //               by TerminateProcess with exit code N
+//   hang FILE   ignores SIGTERM, starts a helper process that ignores it
+//               too, writes its own process id and the helper's to FILE, a
+//               line each, and sleeps for 60 seconds; then ends with status
+//               0, writing nothing: a conversion that hangs, in a process
+//               group that a polite signal does not end (POSIX systems
+//               only)
 //
 // Anything else ends it with status 127 and a message on standard error.
 #include <cctype>
@@ -34,6 +40,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -120,6 +127,22 @@ void print_ignored_signals() {
     }
     std::printf("[ignored signals:%s]\n", numbers.empty() ? " none" : numbers.c_str());
 }
+
+int hang(const std::string& file) {
+    ::signal(SIGTERM, SIG_IGN);
+    pid_t helper = ::fork();
+    if (helper == 0) {
+        ::sleep(60);
+        std::_Exit(0);
+    }
+    {
+        std::ofstream out(file + ".part", std::ios::binary);
+        out << ::getpid() << "\n" << helper << "\n";
+    }
+    std::filesystem::rename(file + ".part", file);
+    ::sleep(60);
+    return 0;
+}
 #endif
 
 }  // namespace
@@ -140,6 +163,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return copy_drawing(name);
     }
+    if (starts_with(behaviour, "hang ")) return hang(behaviour.substr(5));
 #endif
     if (starts_with(behaviour, "log ")) {
         log_run(behaviour.substr(4), argc, argv);

@@ -1,6 +1,7 @@
 // Drives the built fentalor and prando together: a drawing written here is
 // converted by fentalor and read by prando, and prando runs the converter
 // itself when a drawing is newer than its export.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,10 +10,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
 #include <signal.h>
+#include <cerrno>
 #endif
 
 #include <gtest/gtest.h>
@@ -397,7 +400,116 @@ TEST_F(RegenerationTest, AConverterThatFailsEndsTheRunBeforeAnyLevelFileIsWritte
     }
 }
 
+struct MessageCase {
+    const char* what;
+    const char* argument;
+    bool export_beside_is_a_folder;  // else a stale export beside the drawing, or none
+    bool export_before;
+    std::string message;
+    int status;
+};
+
+// After a converter that ended well, each message says what the run found:
+// an export that is there but cannot be opened is the reader's open error,
+// and for an export named with another extension the messages name the
+// drawing's export, which the converter writes, and why it was looked at.
+TEST_F(RegenerationTest, AfterAConverterThatEndedWellTheMessagesNameWhatTheRunFound) {
+    const std::string named_dat = " (the drawing's export; the export named is FOO.DAT)";
+    const std::vector<MessageCase> cases = {
+        {"a folder at the export's name", "1", true, false, "Error 21 opening file LEV01-10.TXT!\n",
+         prando_status::kExportNotOpened},
+        {"FOO.DAT named, no FOO.TXT written", "foo.dat", false, false,
+         "Error: FENTALOR wrote no FOO.TXT" + named_dat + " from FOO.DRW!\n", prando_status::kExportNotRegenerated},
+        {"FOO.DAT named, FOO.TXT left older", "foo.dat", false, true,
+         "Error: FENTALOR left FOO.TXT" + named_dat + " older than FOO.DRW; it was not regenerated!\n",
+         prando_status::kExportNotRegenerated},
+    };
+    for (const MessageCase& each : cases) {
+        SCOPED_TRACE(each.what);
+        fs::remove_all(work());
+        fs::remove_all(bin());
+        fs::create_directories(work());
+        fs::create_directories(bin());
+        install_program(FAKE_CONVERTER_PATH, bin(), "FENTALOR");
+        const std::string name = std::string(each.argument) == "1" ? "LEV01-10" : "FOO";
+        write_file(work() / (name + ".DRW"), kStaleExport);
+        set_stamp(work() / (name + ".DRW"), kSomeTime + 2);
+        if (each.export_beside_is_a_folder) fs::create_directories(work() / (name + ".TXT") / "inside");
+        if (each.export_before) {
+            write_file(work() / (name + ".TXT"), kStaleExport);
+            set_stamp(work() / (name + ".TXT"), kSomeTime);
+        }
+        write_file(work() / "FOO.DAT", kStaleExport);
+
+        RunResult prando = run_prando_with_bin_alone(each.argument, "exit 0");
+        EXPECT_EQ(prando.status, each.status) << prando.output;
+        const std::string& out = prando.output;
+        EXPECT_TRUE(out.size() >= each.message.size() && out.substr(out.size() - each.message.size()) == each.message)
+            << out;
+    }
+}
+
 #ifndef _WIN32
+// True when nothing runs as process `pid` any more: no such process, or
+// one that has ended and waits only to be reaped by whoever inherited it.
+bool process_is_gone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t end_of_name = stat.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < stat.size() && stat[end_of_name + 2] == 'Z';
+}
+
+// A converter that hangs is not a silent hang: after a second prando says
+// on standard error that it is still running, and how to stop it. SIGTERM
+// to prando is passed on to the converter's process group; a converter that
+// ignores it, and the helper it started, are killed after the grace time,
+// and prando ends by the signal: nothing of the conversion outlives the run.
+TEST_F(RegenerationTest, AHungConverterIsNamedAndEndsWithTheRunEvenWhenItIgnoresTheSignal) {
+    install_program(FAKE_CONVERTER_PATH, bin(), "FENTALOR");
+    write_file(work() / "LEV01-10.DRW", kStaleExport);
+    set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
+    const fs::path pids_file = scratch_.path() / "pids";
+    test_support::ProcessOptions options;
+    options.directory = work();
+    options.standard_output = scratch_.path() / "stdout";
+    options.standard_error = scratch_.path() / "stderr";
+    options.environment = {"PATH=" + bin().string(), "FAKE_CONVERTER=hang " + pids_file.string()};
+    test_support::Process prando = test_support::start_process(PRANDO_PATH, {"5"}, options);
+
+    const std::string note =
+        "LEV01-10.DRW: note: the converter FENTALOR (" + (bin() / "FENTALOR").string() + ", process ";
+    std::string errors;
+    for (int waited = 0; waited < 10000 && errors.find(note) == std::string::npos; waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        errors = read_file(options.standard_error);
+    }
+    std::vector<pid_t> converter_pids;
+    {
+        std::ifstream pids(pids_file);
+        for (long pid = 0; pids >> pid;) converter_pids.push_back(static_cast<pid_t>(pid));
+    }
+    ::kill(static_cast<pid_t>(prando.id), SIGTERM);
+    bool ended = false;
+    for (int waited = 0; waited < 10000 && !(ended = test_support::process_has_ended(prando)); waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) test_support::kill_process(prando);
+    test_support::ProcessResult outcome = test_support::wait_for_process(prando);
+    std::vector<bool> gone;
+    for (pid_t pid : converter_pids) gone.push_back(process_is_gone(pid));
+    for (pid_t pid : converter_pids) ::kill(pid, SIGKILL);
+
+    EXPECT_NE(errors.find(note), std::string::npos) << errors;
+    EXPECT_NE(errors.find(") is still running on it; interrupt prando (Ctrl+C) to stop both\n"), std::string::npos)
+        << errors;
+    EXPECT_TRUE(ended) << "prando did not end within 10 seconds of SIGTERM";
+    EXPECT_FALSE(outcome.exited);
+    EXPECT_EQ(outcome.signal_number, SIGTERM);
+    ASSERT_EQ(converter_pids.size(), 2u) << "the converter wrote no process ids";
+    EXPECT_TRUE(gone[0]) << "the converter outlived prando";
+    EXPECT_TRUE(gone[1]) << "the converter's helper outlived prando";
+}
+
 // prando ignores SIGXFSZ for itself, so that a file size limit shows as a
 // failed write; the converter starts with it at its default action, and
 // with the signals that prando was started with ignored still ignored.
