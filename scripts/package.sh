@@ -105,7 +105,7 @@ for package in deb tgz; do
   fi
   diff -r "$scratch/built" "$scratch/run-$package" >/dev/null || fail "the tools of the $package package write other files"
   for tool in prando toskaren; do
-    "$top/bin/$tool" --version | grep -q ", package version $version\$" ||
+    "$top/bin/$tool" --version | head -n 1 | grep -qx "$tool (level-tools) $version" ||
       fail "$tool --version of the $package package does not say version $version"
   done
   cmp -s "$scratch/built.out" "$scratch/run-$package.out" || fail "the tools of the $package package print otherwise"

@@ -147,7 +147,7 @@ if ! diff -r "$scratch/built" "$scratch/packaged" >/dev/null ||
   echo "FAIL: the packaged tools write or print otherwise than the built ones"
   exit 1
 fi
-"$wine" "$top/bin/prando.exe" --version | grep -q ", package version $version" || {
+"$wine" "$top/bin/prando.exe" --version | head -n 1 | grep -q "^prando (level-tools) $version" || {
   echo "FAIL: the packaged prando.exe does not say version $version"
   exit 1
 }
