@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The bash completions of packaging/completions: each file, sourced, makes
-# its tool's completion (`complete -p`), and what each offers in a folder
-# of exports, level files and other files: options, exports and main levels
-# files in any case as the first argument only, level files by their names.
+# The completions of packaging/completions: each bash file, sourced, makes
+# its tool's completion (`complete -p`), and what bash and zsh (where it is
+# installed) offer in a folder of exports, level files and other files:
+# options, exports and main levels files in any case as the first argument
+# only, level files by their names.
 #   completions_test.sh COMPLETIONS_DIR TOOL_DIR...
 set -euo pipefail
 completions=$(cd "$1" && pwd)
@@ -10,7 +11,8 @@ shift
 for dir in "$@"; do PATH="$dir:$PATH"; done
 export PATH
 
-source "$(dirname "$0")/support/checks.sh"
+support=$(cd "$(dirname "$0")/support" && pwd)
+source "$support/checks.sh"
 
 for tool in prando toskaren; do
   shown=$(bash -c 'source "$1" && complete -p "$2"' - "$completions/$tool" "$tool" 2>&1) ||
@@ -65,5 +67,24 @@ LEVEL02 level05|toskaren|-n 2
 MAIN.INC|toskaren|M
 dep.d|toskaren|-M de
 ROWS
+
+# The same for zsh, where it is installed: what an interactive zsh offers
+# on a TAB, through the completion functions of the folder.
+if command -v zsh >/dev/null; then
+  while IFS='|' read -r want words; do
+    got=$(cd "$scratch" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "$words" |
+      paste -sd " ")
+    [ "$got" = "$want" ] || fail "zsh: ${words}<TAB> offers '$got', not '$want'"
+  done <<'ROWS'
+--check|prando --ch
+--unmatched|prando --un
+-M -MP -MQ -MT|prando -M
+LEV01-10.TXT lev11-20.txt sub|prando 
+lev11-20.txt|prando -e l
+--check|toskaren --ch
+LEVEL02 MAIN.INC level05 old.inc sub|toskaren 
+LEVEL02 level05|toskaren OUT.INC 
+ROWS
+fi
 
 finish "completion"
