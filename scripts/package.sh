@@ -26,8 +26,11 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     exit 1
   }
 fi
-# The .zip keeps local times: the same zone for every build.
+# The .zip keeps local times: the same zone for every build. The .deb's own
+# members (control.tar.gz, data.tar.gz) get the modes of the files CPack
+# makes for them: the same umask for every build.
 export SOURCE_DATE_EPOCH TZ=UTC
+umask 022
 
 # build_packages FOLDER [CMAKE OPTION...]: the packages of a build in
 # FOLDER, made anew.
@@ -61,6 +64,16 @@ fail() {
   failures=$((failures + 1))
 }
 
+# in_name_order: the member names on standard input stand in the order of
+# their names, a folder at a time ("a/b" before "a-c").
+in_name_order() {
+  local names
+  names=$(cat)
+  [ "$names" = "$(sed 's|/|\x01|g' <<<"$names" | LC_ALL=C sort | sed 's|\x01|/|g')" ]
+}
+in_name_order < <(dpkg-deb --fsys-tarfile "$deb" | tar t) || fail "the .deb's files are not in name order"
+in_name_order < <(tar tzf "$tgz") || fail "the .tar.gz's members are not in name order"
+in_name_order < <(cmake -E tar tf "$zip") || fail "the .zip's members are not in name order"
 for package in "$deb" "$tgz" "$zip"; do
   again=$(dirname "$package")-again/$(basename "$package")
   if cmp -s "$package" "$again"; then

@@ -155,5 +155,5 @@ fi
   echo "FAIL: the packaged prando.exe does not say version $version"
   exit 1
 }
-echo "== $(basename "$zip"): both tools, the README, the copyright file and $(ls "$top"/doc | wc -l) manual pages as HTML;"
+echo "== $(basename "$zip"): both tools, the README, the licence, the copyright file and $(ls "$top"/doc | wc -l) manual pages as HTML;"
 echo "   its tools run the sample as built"
