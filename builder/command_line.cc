@@ -26,7 +26,8 @@ const char kUsage[] =
     "     toskaren 5 13 21-35\n"
     "     toskaren level01 back1 7-9 back2\n";
 
-// The options, printed after the usage text by -h, --help and /?.
+// The options and the exit statuses, printed by -h, --help and /? before
+// the usage text.
 const char kOptions[] =
     "\nOptions:\n"
     "     -n, --dry-run   Write nothing: tell whether the main levels file would\n"
@@ -34,6 +35,11 @@ const char kOptions[] =
     "     --check         The same, printing only when it is out of date; exit\n"
     "                     status 1 when it is, 0 when it is up to date.\n"
     "     -q, --quiet     Print nothing but failures.\n"
+    "     -M FILE         Write FILE, a dependency file in make's syntax: the\n"
+    "                     main levels file, made from the .LEV files joined.\n"
+    "     -MT TARGET      Name TARGET as the target instead (repeatable).\n"
+    "     -MQ TARGET      The same, with make's special characters quoted.\n"
+    "     -MP             Add an empty rule for each prerequisite.\n"
     "     -V, --version   Print the version.\n"
     "     -h, --help, /?  Print this text.\n"
     "     --              End the options: what follows is a file or level\n"
@@ -41,7 +47,20 @@ const char kOptions[] =
     "Short options combine: -nq.  Failures and warnings are also told on\n"
     "standard error, as FILE:LINE: error: TEXT.\n";
 
-const ToolTexts kToskarenTexts = {"toskaren", "TOSKAREN 1.00", kUsage, kOptions, false};
+const char kExitStatuses[] =
+    "\nExit status:\n"
+    "     0   The main levels file is complete; and after --help or --version.\n"
+    "     1   No argument, no level, or an unknown option; with --check, the\n"
+    "         main levels file would be created or changed.\n"
+    "     2   The main levels file cannot be opened, written or put in its\n"
+    "         place, or it is one of the level files named.\n"
+    "     3   A .LEV file cannot be opened or read, or ends before its second\n"
+    "         line.\n"
+    "     4   A .LEV file is not a valid level file.\n"
+    "     9   Out of memory.\n";
+
+const ToolTexts kToskarenTexts = {
+    "toskaren", "TOSKAREN 1.00", "[OPTION]... [MAIN[.INC]] LEVEL...", kUsage, kOptions, kExitStatuses, false};
 
 const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 

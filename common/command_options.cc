@@ -57,6 +57,16 @@ bool ends_run(Kind kind) { return kind == Kind::help || kind == Kind::version ||
 
 std::string banner_of(const ToolTexts& texts) { return formatted("\n%s\n\n", texts.banner_line); }
 
+std::string help_of(const ToolTexts& texts) {
+  return formatted("Usage: %s %s\n", texts.tool, texts.synopsis) + texts.options + texts.exit_statuses + "\n" +
+         texts.usage;
+}
+
+std::string version_of(const ToolTexts& texts) {
+  return formatted("%s (%s) %s\n%s\n%s\n%s\n", texts.tool, kPackageName, kPackageVersion, texts.banner_line,
+                   kPackageCopyright, kPackageLicence);
+}
+
 CommandOption find_option(const std::vector<std::string>& arguments, const ToolTexts& texts) {
   for (const std::string& argument : arguments) {
     for (const CommandOption& option : options_in(argument, texts)) {
@@ -71,13 +81,11 @@ ToolArguments read_options(const std::vector<std::string>& arguments, const Tool
   CommandOption option = find_option(arguments, texts);
   switch (option.kind) {
     case Kind::help:
-      fatal(exit_status::kSuccess, banner_of(texts) + texts.usage + texts.options);
+      fatal(exit_status::kSuccess, help_of(texts));
     case Kind::version:
-      fatal(exit_status::kSuccess, formatted("%s, package version %s\n", texts.banner_line, kPackageVersion));
+      fatal(exit_status::kSuccess, version_of(texts));
     case Kind::unknown:
-      fatal(exit_status::kUsage,
-            banner_of(texts) + formatted("Unknown option %s!\n\n", option.argument.c_str()) + texts.usage,
-            {"", 0, formatted("unknown option %s (see %s --help)", option.argument.c_str(), texts.tool)});
+      fatal_usage_error(exit_status::kUsage, "unknown option " + option.argument);
     default:
       break;
   }

@@ -1,11 +1,10 @@
 // The options both tools take, in the form users know from other command-line
-// tools: -h, --help and /? for the usage text, -V and --version for the
-// banner line with the package version, -n or --dry-run and --check for the
-// run mode, -q or --quiet for a run that prints only its failures; prando
-// also takes --unmatched. Short options combine (-nq), and -- ends the
-// options, so that a later argument that begins with '-' is a level or file
-// name. Any other argument before -- that begins with '-' is an unknown
-// option.
+// tools: -h, --help and /? for the help text, -V and --version for the
+// version, -n or --dry-run and --check for the run mode, -q or --quiet for a
+// run that prints only its failures; prando also takes --unmatched. Short
+// options combine (-nq), and -- ends the options, so that a later argument
+// that begins with '-' is a level or file name. Any other argument before --
+// that begins with '-' is an unknown option.
 #pragma once
 
 #include <string>
@@ -15,12 +14,22 @@
 
 // What a tool prints about itself, and the options of its own.
 struct ToolTexts {
-  const char* tool;         // the program's name, "prando"
-  const char* banner_line;  // the tool and its release, "PRANDO 1.30"
-  const char* usage;        // the usage text, ending in a newline
-  const char* options;      // printed after the usage text by -h alone
-  bool takes_unmatched;     // --unmatched is an option of this tool
+  const char* tool;           // the program's name, "prando"
+  const char* banner_line;    // the tool and its release, "PRANDO 1.30"
+  const char* synopsis;       // the arguments after the name, "[OPTION]... [LEVEL]..."
+  const char* usage;          // the usage text, ending in a newline
+  const char* options;        // "\nOptions:\n" and the options, for the help text
+  const char* exit_statuses;  // "\nExit status:\n" and the statuses, for the help text
+  bool takes_unmatched;       // --unmatched is an option of this tool
 };
+
+// What --help prints: "Usage: TOOL SYNOPSIS", the options, the exit
+// statuses, a blank line and the usage text.
+std::string help_of(const ToolTexts& texts);
+
+// What --version prints: "TOOL (level-tools) VERSION", the banner line, the
+// copyright and the licence, a line each.
+std::string version_of(const ToolTexts& texts);
 
 // The banner that starts every run: a blank line, the banner line, a blank line.
 std::string banner_of(const ToolTexts& texts);
@@ -47,10 +56,10 @@ struct ToolArguments {
 
 // Acts on the first option that ends the run, before anything else of the
 // run, whatever other options stand with it: help ends the run with the
-// banner, the usage text and the options text, exit status 0; version with
-// the banner line and the package version, status 0; an unknown option with
-// the banner, "Unknown option ARG!", a blank line and the usage text, status
-// 1. Opens no file. Otherwise takes the options out of the arguments,
+// help text, exit status 0; version with the version text, status 0; an
+// unknown option with nothing on standard output and, on standard error,
+// "TOOL: unknown option ARG" and a line pointing at TOOL --help, status 1.
+// Opens no file. Otherwise takes the options out of the arguments,
 // wherever they stand before "--" and however often: --check makes the run
 // a check, even with -n beside it; -n or --dry-run alone a dry run.
 ToolArguments read_options(const std::vector<std::string>& arguments, const ToolTexts& texts);

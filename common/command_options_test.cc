@@ -7,9 +7,14 @@
 
 namespace {
 
-const ToolTexts kTexts = {"tool", "TOOL 2.50", "Usage:\n     tool n ...\n", "\nOptions:\n     -n  nothing written\n",
+const ToolTexts kTexts = {"tool",
+                          "TOOL 2.50",
+                          "[OPTION]... LEVEL...",
+                          "Usage:\n     tool n ...\n",
+                          "\nOptions:\n     -n  nothing written\n",
+                          "\nExit status:\n     0  done\n",
                           true};
-const ToolTexts kOtherTexts = {"other", "OTHER 1.00", "Usage:\n     other n ...\n", "", false};
+const ToolTexts kOtherTexts = {"other", "OTHER 1.00", "[OPTION]...", "Usage:\n     other n ...\n", "", "", false};
 
 TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
   using Kind = CommandOption::Kind;
@@ -76,24 +81,39 @@ Failure failure_of(const std::vector<std::string>& arguments, const ToolTexts& t
 }
 
 TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
-  const std::string banner = "\nTOOL 2.50\n\n";
-  Failure help = failure_of({"-h"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.message, banner + kTexts.usage + kTexts.options);
+  for (const char* help_option : {"-h", "--help", "/?"}) {
+    Failure help = failure_of({"5", help_option});
+    EXPECT_EQ(help.status, 0) << help_option;
+    EXPECT_EQ(help.message,
+              "Usage: tool [OPTION]... LEVEL...\n"
+              "\nOptions:\n     -n  nothing written\n"
+              "\nExit status:\n     0  done\n"
+              "\nUsage:\n     tool n ...\n")
+        << help_option;
+    EXPECT_TRUE(help.diagnostic.text.empty()) << help_option;
+  }
 
   Failure version = failure_of({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.message, std::string("TOOL 2.50, package version ") + kPackageVersion + "\n");
+  EXPECT_EQ(version.message, std::string("tool (level-tools) ") + kPackageVersion +
+                                 "\nTOOL 2.50\n"
+                                 "Copyright (c) 2026 the level-tools authors.\n"
+                                 "License MIT: <https://opensource.org/licenses/MIT>.\n");
+  EXPECT_TRUE(version.diagnostic.text.empty());
 
+  // An unknown option prints nothing on standard output: the line and the
+  // pointer at --help go to standard error.
   Failure unknown = failure_of({"lev", "-o"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.message, banner + "Unknown option -o!\n\n" + kTexts.usage);
-  EXPECT_EQ(unknown.diagnostic.text, "unknown option -o (see tool --help)");
+  EXPECT_EQ(unknown.message, "");
+  EXPECT_TRUE(unknown.usage_error);
+  EXPECT_EQ(usage_error_lines("tool", unknown.diagnostic.text),
+            "tool: unknown option -o\nTry 'tool --help' for more information.\n");
 
   // An option of one tool is unknown to the other.
   Failure not_this_tools = failure_of({"--unmatched", "5"}, kOtherTexts);
   EXPECT_EQ(not_this_tools.status, 1);
-  EXPECT_EQ(not_this_tools.diagnostic.text, "unknown option --unmatched (see other --help)");
+  EXPECT_EQ(not_this_tools.diagnostic.text, "unknown option --unmatched");
 }
 
 TEST(CommandOptions, ReturnsWhenNoArgumentIsAnOption) {

@@ -94,6 +94,14 @@ void fatal(int status, std::string message, Diagnostic diagnostic) {
   throw Failure{status, std::move(message), std::move(diagnostic)};
 }
 
+void fatal_usage_error(int status, std::string text) {
+  throw Failure{status, "", {"", 0, std::move(text)}, true};
+}
+
+std::string usage_error_lines(const char* tool, const std::string& text) {
+  return formatted("%s: %s\nTry '%s --help' for more information.\n", tool, text.c_str(), tool);
+}
+
 void fatal_read_error(int status, const std::string& path, long& line_number, Diagnostic diagnostic) {
   ++line_number;
   fatal(status, formatted("\nError reading file %s on line %ld!\n", shown(path).c_str(), line_number), std::move(diagnostic));
@@ -142,7 +150,11 @@ int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vec
     status = body(platform::command_line_arguments(argc, argv));
   } catch (const Failure& failure) {
     print_output(failure.message);
-    if (!failure.diagnostic.text.empty()) print_diagnostic(diagnostic_line(tool, "error", failure.diagnostic));
+    if (failure.usage_error) {
+      print_diagnostic(usage_error_lines(tool, failure.diagnostic.text));
+    } else if (!failure.diagnostic.text.empty()) {
+      print_diagnostic(diagnostic_line(tool, "error", failure.diagnostic));
+    }
     status = failure.status;
   }
   int error = flush_output();

@@ -31,11 +31,21 @@ struct Failure {
   int status;
   std::string message;    // standard output, the tool's own words
   Diagnostic diagnostic;  // standard error; empty text for an end that is no failure (help, version)
+  // The diagnostic is a command line's mistake, told as other command-line
+  // tools tell it (usage_error_lines) rather than as an error line.
+  bool usage_error = false;
 };
 
 // Ends the run with `message` on standard output, `diagnostic` on standard
 // error and exit status `status`.
 [[noreturn]] void fatal(int status, std::string message, Diagnostic diagnostic = {});
+
+// Ends the run for a mistake in the command line, with nothing on standard
+// output: `text` on standard error in the form of usage_error_lines.
+[[noreturn]] void fatal_usage_error(int status, std::string text);
+
+// "TOOL: TEXT\nTry 'TOOL --help' for more information.\n".
+std::string usage_error_lines(const char* tool, const std::string& text);
 
 // Ends the run because a text file could not be read on: adds 1 to
 // `line_number` (the pieces read so far, plus one) and prints

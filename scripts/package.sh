@@ -1,29 +1,62 @@
 #!/usr/bin/env bash
-# Builds the .deb and .tar.gz packages with CPack (in build/package) and checks
-# them: lintian reports nothing on the .deb, not even its informational and
-# pedantic tags; each package holds both tools, every manual page of man/, the
-# copyright file and the README, and not the stand-in converter; the tools of
-# each package are hardened (stack protector, fortified calls, full RELRO and
-# BIND_NOW) and carry no .comment section; the tools unpacked from each
-# package run, and write what the built tools write.
+# Builds the .deb and .tar.gz packages with CPack (in build/package), and
+# the Windows .zip with MinGW-w64 (in build/package-win64), each twice, the
+# second time in another folder (build/package-again,
+# build/package-win64-again), and checks that the two builds of each are the
+# same byte for byte: SOURCE_DATE_EPOCH is the time of the commit. Then it
+# checks the .deb and the .tar.gz: lintian reports nothing on the .deb, not
+# even its informational and pedantic tags; each package holds both tools,
+# every manual page of man/, the copyright file, the changelog, the README,
+# CHANGELOG.md, docs/, the examples and the completions, and not the
+# stand-in converter; every relative link of the installed Markdown files
+# leads to an installed file; the tools of each package are hardened (stack
+# protector, fortified calls, full RELRO and BIND_NOW) and carry no .comment
+# section; the tools unpacked from each package run, and write what the
+# built tools write; the completions unpacked make the tools' completions.
+# (scripts/test-windows.sh checks what the .zip holds.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh package
+bash scripts/install-deps.sh package windows
 root=$PWD
 build=$root/build/package
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEVEL_TOOLS_TESTS=OFF \
-  -DLEVEL_TOOLS_WERROR="${LEVEL_TOOLS_WERROR:-OFF}" >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
-rm -f "$build"/*.deb "$build"/*.tar.gz
-(cd "$build" && cpack >"$build/cpack.log" 2>&1) || {
-  cat "$build/cpack.log"
-  exit 1
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) || {
+    echo "package.sh: no commit to take the packages' time from; set SOURCE_DATE_EPOCH" >&2
+    exit 1
+  }
+fi
+# The .zip keeps local times: the same zone for every build. The .deb's own
+# members (control.tar.gz, data.tar.gz) get the modes of the files CPack
+# makes for them: the same umask for every build.
+export SOURCE_DATE_EPOCH TZ=UTC
+umask 022
+
+# build_packages FOLDER [CMAKE OPTION...]: the packages of a build in
+# FOLDER, made anew.
+build_packages() {
+  local folder=$1
+  shift
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEVEL_TOOLS_TESTS=OFF \
+    -DLEVEL_TOOLS_WERROR="${LEVEL_TOOLS_WERROR:-OFF}" "$@" >/dev/null
+  cmake --build "$folder" -j "$(nproc)" >/dev/null
+  rm -f "$folder"/*.deb "$folder"/*.tar.gz "$folder"/*.zip
+  (cd "$folder" && cpack >"$folder/cpack.log" 2>&1) || {
+    cat "$folder/cpack.log"
+    exit 1
+  }
 }
+windows=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
+echo "== two builds of each package, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+build_packages "$build"
+build_packages "$build-again"
+build_packages "$build-win64" "${windows[@]}"
+build_packages "$build-win64-again" "${windows[@]}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 deb=$build/level-tools_${version}_$(dpkg --print-architecture).deb
 tgz=$build/level-tools-$version-Linux.tar.gz
-echo "== packages of version $version: $(basename "$deb") $(basename "$tgz")"
+zip=$build-win64/level-tools-$version-win64.zip
+echo "== packages of version $version: $(basename "$deb") $(basename "$tgz") $(basename "$zip")"
 
 failures=0
 fail() {
@@ -31,6 +64,24 @@ fail() {
   failures=$((failures + 1))
 }
 
+# in_name_order: the member names on standard input stand in the order of
+# their names, a folder at a time ("a/b" before "a-c").
+in_name_order() {
+  local names
+  names=$(cat)
+  [ "$names" = "$(sed 's|/|\x01|g' <<<"$names" | LC_ALL=C sort | sed 's|\x01|/|g')" ]
+}
+in_name_order < <(dpkg-deb --fsys-tarfile "$deb" | tar t) || fail "the .deb's files are not in name order"
+in_name_order < <(tar tzf "$tgz") || fail "the .tar.gz's members are not in name order"
+in_name_order < <(cmake -E tar tf "$zip") || fail "the .zip's members are not in name order"
+for package in "$deb" "$tgz" "$zip"; do
+  again=$(dirname "$package")-again/$(basename "$package")
+  if cmp -s "$package" "$again"; then
+    echo "   $(basename "$package") is the same from both builds: $(sha256sum <"$package" | cut -c 1-16)"
+  else
+    fail "two builds of $(basename "$package") differ"
+  fi
+done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
 echo "== lintian --pedantic --display-info"
 status=0
@@ -41,10 +92,18 @@ grep -v '^running with root privileges' "$build/lintian.log" || true
 
 # The files a package must hold, below its prefix (usr/ for the .deb).
 expected_files() {
+  local doc=share/doc/level-tools name
   echo "bin/prando"
   echo "bin/toskaren"
-  echo "share/doc/level-tools/copyright"
-  echo "share/doc/level-tools/README.md"
+  for name in copyright changelog.gz README.md.gz CHANGELOG.md.gz docs/performance.md.gz docs/reliability.md.gz \
+    examples/Makefile examples/build.ninja examples/LEV01-10.DRW examples/LEV01-10.TXT examples/LEV11-20.DRW \
+    examples/LEVEL02.LEV; do
+    echo "$doc/$name"
+  done
+  for name in prando toskaren; do
+    echo "share/bash-completion/completions/$name"
+    echo "share/zsh/vendor-completions/_$name"
+  done
   for page in man/*.[1-9]; do
     [ -e "$page" ] || continue
     echo "share/man/man${page##*.}/$(basename "$page").gz"
@@ -63,6 +122,24 @@ check_listing() {
 }
 check_listing .deb usr/ < <(dpkg-deb -c "$deb" | awk '{print $NF}')
 check_listing .tar.gz "level-tools-$version-Linux/" < <(tar tzf "$tgz")
+grep -qx "level-tools-$version-Linux/LICENSE" <<<"$(tar tzf "$tgz")" || fail ".tar.gz lacks LICENSE"
+grep -qx "level-tools-$version-win64/LICENSE.txt" <<<"$(cmake -E tar tf "$zip")" || fail ".zip lacks LICENSE.txt"
+
+# check_links TOP: every relative link of the installed Markdown files,
+# below TOP/share/doc/level-tools, leads to an installed file.
+check_links() {
+  local doc file link target
+  for doc in $(cd "$1/share/doc/level-tools" && find . -name '*.md.gz' | sort); do
+    file=$1/share/doc/level-tools/$doc
+    for link in $(zcat "$file" | grep -o '](\([^)]*\))' | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:' |
+      grep -v '^#' | sort -u); do
+      target=$(dirname "$file")/${link%%#*}
+      [ -f "$target" ] || fail "the installed ${doc#./} links to $link, which is not installed"
+      links_checked=$((links_checked + 1))
+    done
+  done
+}
+links_checked=0
 
 # check_hardened PROGRAM: built with the hardening of CMakeLists.txt, and
 # stripped of the .comment section.
@@ -98,14 +175,20 @@ for package in deb tgz; do
   top=$scratch/$package
   [ "$package" = deb ] && top=$scratch/deb/usr
   for tool in prando toskaren; do check_hardened "$top/bin/$tool"; done
-  cmp -s "$top/share/doc/level-tools/README.md" README.md || fail "the $package package's README.md is not README.md"
+  zcat "$top/share/doc/level-tools/README.md.gz" | sed 's/\.md\.gz/.md/g' | cmp -s - README.md ||
+    fail "the $package package's README.md.gz is not README.md with links to the names installed"
+  check_links "$top"
+  for tool in prando toskaren; do
+    shown=$(bash -c 'source "$1" && complete -p "$2"' - "$top/share/bash-completion/completions/$tool" "$tool" 2>&1)
+    [ "$shown" = "complete -F _$tool $tool" ] || fail "the $package package's completion of $tool: $shown"
+  done
   if ! run_sample "run-$package" "$top/bin" "$top/bin"; then
     fail "the tools of the $package package failed: $(cat "$scratch/run-$package.out")"
     continue
   fi
   diff -r "$scratch/built" "$scratch/run-$package" >/dev/null || fail "the tools of the $package package write other files"
   for tool in prando toskaren; do
-    "$top/bin/$tool" --version | grep -q ", package version $version\$" ||
+    "$top/bin/$tool" --version | head -n 1 | grep -qx "$tool (level-tools) $version" ||
       fail "$tool --version of the $package package does not say version $version"
   done
   cmp -s "$scratch/built.out" "$scratch/run-$package.out" || fail "the tools of the $package package print otherwise"
@@ -119,4 +202,5 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures package check(s) failed"
   exit 1
 fi
-echo "== the packages hold $(expected_files | wc -l) expected files each; their tools run the sample as built"
+echo "== the packages hold $(expected_files | wc -l) expected files each; $links_checked links of their Markdown files"
+echo "   resolve; their tools run the sample as built"

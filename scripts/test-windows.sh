@@ -4,7 +4,7 @@
 # not POSIX-only under wine, and builds the Windows .zip package from a build
 # of the tools alone (build/windows-package) and checks it: it holds both
 # .exe files, the
-# README for Windows users, the copyright file and the manual pages as HTML,
+# README for Windows users, LICENSE, the copyright file and the manual pages as HTML,
 # and nothing else; what the README and the pages point at is in it; its
 # tools, run under wine, write what the built ones write.
 #
@@ -103,7 +103,7 @@ scratch=$(mktemp -d)
 top=$scratch/level-tools-$version-win64
 listing=$(cd "$top" && find . -type f | sed 's|^\./||' | sort)
 expected=$({
-  printf '%s\n' README.txt copyright.txt bin/prando.exe bin/toskaren.exe
+  printf '%s\n' README.txt LICENSE.txt copyright.txt bin/prando.exe bin/toskaren.exe
   for page in man/*.[1-9]; do echo "doc/$(basename "$page").html"; done
 } | sort)
 if [ "$listing" != "$expected" ]; then
@@ -133,6 +133,10 @@ cmp -s "$top/copyright.txt" <(sed 's/$/\r/' packaging/copyright) || {
   echo "FAIL: the .zip's copyright.txt is not packaging/copyright"
   exit 1
 }
+cmp -s "$top/LICENSE.txt" <(sed 's/$/\r/' LICENSE) || {
+  echo "FAIL: the .zip's LICENSE.txt is not LICENSE"
+  exit 1
+}
 # The sample run by the built tools and by the packaged ones, each in a
 # folder of its own.
 run_sample() {
@@ -147,9 +151,9 @@ if ! diff -r "$scratch/built" "$scratch/packaged" >/dev/null ||
   echo "FAIL: the packaged tools write or print otherwise than the built ones"
   exit 1
 fi
-"$wine" "$top/bin/prando.exe" --version | grep -q ", package version $version" || {
+"$wine" "$top/bin/prando.exe" --version | head -n 1 | grep -q "^prando (level-tools) $version" || {
   echo "FAIL: the packaged prando.exe does not say version $version"
   exit 1
 }
-echo "== $(basename "$zip"): both tools, the README, the copyright file and $(ls "$top"/doc | wc -l) manual pages as HTML;"
+echo "== $(basename "$zip"): both tools, the README, the licence, the copyright file and $(ls "$top"/doc | wc -l) manual pages as HTML;"
 echo "   its tools run the sample as built"

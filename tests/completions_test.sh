@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The completions of packaging/completions: each bash file, sourced, makes
+# its tool's completion (`complete -p`), and what bash and zsh (where it is
+# installed) offer in a folder of exports, level files and other files:
+# options, exports and main levels files in any case as the first argument
+# only, level files by their names.
+#   completions_test.sh COMPLETIONS_DIR TOOL_DIR...
+set -euo pipefail
+completions=$(cd "$1" && pwd)
+shift
+for dir in "$@"; do PATH="$dir:$PATH"; done
+export PATH
+
+support=$(cd "$(dirname "$0")/support" && pwd)
+source "$support/checks.sh"
+
+for tool in prando toskaren; do
+  shown=$(bash -c 'source "$1" && complete -p "$2"' - "$completions/$tool" "$tool" 2>&1) ||
+    fail "sourcing $tool's completion: $shown"
+  [ "$shown" = "complete -F _$tool $tool" ] || fail "complete -p $tool says: $shown"
+done
+
+# The zsh completions parse, where zsh is installed.
+if command -v zsh >/dev/null; then
+  for tool in prando toskaren; do
+    zsh -n "$completions/_$tool" || fail "the zsh completion _$tool does not parse"
+  done
+fi
+
+# offered TOOL WORD...: what the completion offers for the last WORD, in
+# the scratch folder, sorted, on one line.
+offered() {
+  local tool=$1
+  shift
+  (cd "$scratch" && bash -c '
+    source "$1"; tool=$2; shift 2
+    COMP_WORDS=("$tool" "$@"); COMP_CWORD=$#
+    "_$tool" "$tool" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "' - "$completions/$tool" "$tool" "$@")
+}
+
+mkdir "$scratch/sub"
+touch "$scratch"/{LEV01-10.TXT,lev11-20.txt,notes.dat,LEVEL02.LEV,level05.lev,MAIN.INC,old.inc,dep.d}
+
+# Each row: what is offered, the tool, then the words typed, the last one
+# being completed.
+while IFS='|' read -r want tool words; do
+  read -ra typed <<<"$words"
+  [[ -z $words || $words == *' ' ]] && typed+=("")
+  got=$(offered "$tool" "${typed[@]}")
+  [ "$got" = "$want" ] || fail "$tool ${words}<TAB> offers '$got', not '$want'"
+done <<'ROWS'
+--check|prando|--ch
+--dry-run|prando|-n --dr
+-M -MP -MQ -MT|prando|-M
+--unmatched|prando|--u
+LEV01-10.TXT|prando|L
+LEV01-10.TXT lev11-20.txt sub|prando|
+dep.d|prando|-M de
+lev11-20.txt|prando|-e l
+|prando|-- -
+--check|toskaren|--ch
+|toskaren|--un
+LEVEL02 MAIN.INC level05 old.inc sub|toskaren|
+LEVEL02 level05|toskaren|OUT.INC 
+LEVEL02 level05|toskaren|-n 2 
+MAIN.INC|toskaren|M
+dep.d|toskaren|-M de
+ROWS
+
+# The same for zsh, where it is installed: what an interactive zsh offers
+# on a TAB, through the completion functions of the folder.
+if command -v zsh >/dev/null; then
+  while IFS='|' read -r want words; do
+    got=$(cd "$scratch" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "$words" |
+      paste -sd " ")
+    [ "$got" = "$want" ] || fail "zsh: ${words}<TAB> offers '$got', not '$want'"
+  done <<'ROWS'
+--check|prando --ch
+--unmatched|prando --un
+-M -MP -MQ -MT|prando -M
+LEV01-10.TXT lev11-20.txt sub|prando 
+lev11-20.txt|prando -e l
+--check|toskaren --ch
+LEVEL02 MAIN.INC level05 old.inc sub|toskaren 
+LEVEL02 level05|toskaren OUT.INC 
+ROWS
+fi
+
+finish "completion"
