@@ -1,5 +1,6 @@
 #include "command_options.h"
 
+#include "ascii_text.h"
 #include "exit_status.h"
 #include "failure.h"
 #include "package_version.h"
@@ -85,7 +86,7 @@ ToolArguments read_options(const std::vector<std::string>& arguments, const Tool
     case Kind::version:
       fatal(exit_status::kSuccess, version_of(texts));
     case Kind::unknown:
-      fatal_usage_error(exit_status::kUsage, "unknown option " + option.argument);
+      fatal_usage_error(exit_status::kUsage, "unknown option " + shown(option.argument));
     default:
       break;
   }

@@ -114,6 +114,9 @@ TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
   Failure not_this_tools = failure_of({"--unmatched", "5"}, kOtherTexts);
   EXPECT_EQ(not_this_tools.status, 1);
   EXPECT_EQ(not_this_tools.diagnostic.text, "unknown option --unmatched");
+
+  // An option typed with control characters is echoed with them escaped.
+  EXPECT_EQ(failure_of({"-\x1b[2J"}).diagnostic.text, "unknown option -\\033[2J");
 }
 
 TEST(CommandOptions, ReturnsWhenNoArgumentIsAnOption) {
