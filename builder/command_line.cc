@@ -4,6 +4,7 @@
 
 #include "ascii_text.h"
 #include "command_options.h"
+#include "dependency_file.h"
 #include "failure.h"
 #include "level_arguments.h"
 #include "platform/platform.h"
@@ -34,6 +35,7 @@ const char kOptions[] =
     "     --check         The same, printing only when it is out of date; exit\n"
     "                     status 1 when it is, 0 when it is up to date.\n"
     "     -q, --quiet     Print nothing but failures.\n"
+    "     -M FILE         Write a dependency file; -MT, -MQ, -MP as with gcc.\n"
     "     -V, --version   Print the version.\n"
     "     -h, --help, /?  Print this text.\n"
     "     --              End the options: what follows is a file or level\n"
@@ -46,14 +48,6 @@ const ToolTexts kToskarenTexts = {"toskaren", "TOSKAREN 1.00", kUsage, kOptions,
 const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
 const char kDefaultOutputPath[] = "LEVELS.INC";
-
-// The name as it stands on disk, or as given when its folder cannot be
-// listed (opening it then reports the failure).
-std::string as_on_disk(const std::string& path) {
-  std::string resolved;
-  int error = 0;
-  return platform::resolve_path(path, resolved, error) ? resolved : path;
-}
 
 
 }  // namespace
@@ -71,7 +65,7 @@ void print_usage(const char* why) {
 BuildRequest build_level_list(const std::vector<std::string>& arguments, const RunOutput& output) {
   if (arguments.empty()) print_usage("no level given");
   CommandLine line = read_command_line(arguments, kToskarenRules);
-  for (const RejectedArgument& rejected : line.rejected) output.warning({"", 0, rejection_text(rejected)});
+  for (const std::string& warning : line.warnings) output.warning({"", 0, warning});
   if (!line.level_arguments_given) print_usage("no level given after the main levels file's name");
   if (line.level_list.empty()) print_usage("no argument asks for a level");
   BuildRequest request;
