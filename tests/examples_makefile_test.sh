@@ -186,7 +186,7 @@ done <<<"$check_cases"
 # not the level files, and not an export whose drawing is not here.
 run_make || fail "the make before cleaning failed"
 run_make clean || fail "make clean failed"
-[ "$(ls | tr '\n' ' ')" = "LEV01-10.DRW LEV11-20.DRW LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV Makefile " ] ||
+[ "$(ls | tr '\n' ' ')" = "LEV01-10.DRW LEV11-20.DRW LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV Makefile build.ninja " ] ||
   fail "make clean left $(ls | tr '\n' ' ')"
 run_make -j8 || fail "the make after cleaning failed: $(cat "$scratch/make.out")"
 same_as_by_hand "the make after cleaning"
