@@ -8,19 +8,7 @@
 # `make check` says and `make clean` removes, and what each failing step
 # leaves for the next make.
 #   examples_makefile_test.sh EXAMPLES_DIR TOOL_DIR...
-set -euo pipefail
-examples=$1
-shift
-for dir in "$@"; do PATH="$dir:$PATH"; done
-export PATH
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/examples_common.sh"
 
 # The stamps are set by hand before each step, so that what a make remade is
 # what is newer than them, however coarse the file system's clock.
@@ -30,15 +18,9 @@ age_all() { touch -d "$old" ./*; }
 remade() { find . -maxdepth 1 -type f -newermt '2024-01-02' -printf '%f\n' | sort | tr '\n' ' '; }
 stamps() { find . -maxdepth 1 -type f -printf '%f %i %T@\n' | sort; }
 run_make() { make "$@" >"$scratch/make.out" 2>&1; }
-outputs='LEV01-10.TXT LEV11-20.TXT LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC'
 made='LEV01-10.TXT LEV01-10.d LEV01-10.levels LEV11-20.TXT LEV11-20.d LEV11-20.levels LEVEL01.LEV LEVEL02.LEV
 LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC LEVELS.d LEVELS.stamp'
 made=$(echo $made)
-same_as_by_hand() {
-  for file in $outputs; do
-    cmp -s "$file" "$scratch/${2:-by-hand}/$file" || fail "$1: $file differs from the tools run by hand"
-  done
-}
 # A make that has nothing to do says nothing, and make -q and make -n agree.
 nothing_to_do() {
   run_make || fail "$1: the make failed: $(cat "$scratch/make.out")"
@@ -46,18 +28,6 @@ nothing_to_do() {
   make -q || fail "$1: make -q says something is out of date"
   [ -z "$(make -n 2>&1)" ] || fail "$1: make -n prints work: $(make -n 2>&1)"
 }
-
-# What the tools give when run by hand, one step after another.
-mkdir "$scratch/by-hand"
-cp "$examples"/* "$scratch/by-hand"
-(
-  cd "$scratch/by-hand"
-  fentalor LEV01-10
-  fentalor LEV11-20
-  prando LEV01-10.TXT
-  prando LEV11-20.TXT
-  toskaren 1-3 11-12
-) >/dev/null
 
 mkdir "$scratch/make"
 cp "$examples"/* "$scratch/make"
@@ -123,14 +93,6 @@ same_as_by_hand "the make after drawing the gem back"
 # A background added to a drawing (level13, a copy of level11) joins the
 # game on the next make, with no edit of the Makefile, as the tools run by
 # hand on it join it; removed again, it leaves the game.
-mkdir "$scratch/by-hand-13"
-cp "$scratch/by-hand"/* "$scratch/by-hand-13"
-add_level13() { sed -n '/^background level11/,/^background level12/p' "$1" | sed '$d' | sed 's/level11/level13/' >>"$1"; }
-add_level13 "$scratch/by-hand-13/LEV11-20.DRW"
-(
-  cd "$scratch/by-hand-13"
-  fentalor LEV11-20 && prando LEV11-20.TXT && toskaren 1-3 11-13
-) >/dev/null
 add_level13 LEV11-20.DRW
 run_make || fail "the make after adding level13 failed: $(cat "$scratch/make.out")"
 outputs="$outputs LEVEL13.LEV" same_as_by_hand "the make after adding level13" by-hand-13
@@ -253,8 +215,4 @@ while read -r name target source; do
   same_as_by_hand "$name: the make after undoing the break"
 done <<<"$cases"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "examples/Makefile: all checks passed"
+finish examples/Makefile

@@ -7,50 +7,19 @@
 # background added to a drawing joins the game with no edit of build.ninja
 # and leaves it when removed.
 #   examples_ninja_test.sh EXAMPLES_DIR TOOL_DIR...
-set -euo pipefail
-examples=$1
-shift
-for dir in "$@"; do PATH="$dir:$PATH"; done
-export PATH
+source "$(dirname "$0")/examples_common.sh"
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-outputs='LEV01-10.TXT LEV11-20.TXT LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC'
 # The steps a ninja ran, by their descriptions, sorted.
 run_ninja() { ninja "$@" >"$scratch/ninja.out" 2>&1; }
 steps() { sed -n 's/^\[[0-9]*\/[0-9]*\] //p' "$scratch/ninja.out" | sort | tr '\n' ';'; }
 # Each file's name, inode and time.
 stamps() { find . -maxdepth 1 -type f -name '*.LEV' -printf '%f %i %T@\n' -o -name '*.INC' -printf '%f %i %T@\n' | sort; }
-same_as() {
-  for file in $outputs; do
-    cmp -s "$file" "$scratch/$2/$file" || fail "$1: $file differs from the tools run by hand"
-  done
-}
 no_work() {
   run_ninja || fail "$1: ninja failed: $(cat "$scratch/ninja.out")"
   [ "$(cat "$scratch/ninja.out")" = "ninja: no work to do." ] || fail "$1: ninja did something: $(cat "$scratch/ninja.out")"
 }
 # A drawing saved again, after everything made from it.
 redraw() { sleep 0.05 && touch "$1"; }
-add_level13() { sed -n '/^background level11/,/^background level12/p' "$1" | sed '$d' | sed 's/level11/level13/' >>"$1"; }
-
-# What the tools give when run by hand, without and with level13.
-mkdir "$scratch/by-hand"
-cp "$examples"/* "$scratch/by-hand"
-(
-  cd "$scratch/by-hand"
-  fentalor LEV01-10 && fentalor LEV11-20 && prando LEV01-10.TXT && prando LEV11-20.TXT && toskaren 1-3 11-12
-) >/dev/null
-mkdir "$scratch/by-hand-13"
-cp "$scratch/by-hand"/* "$scratch/by-hand-13"
-add_level13 "$scratch/by-hand-13/LEV11-20.DRW"
-(cd "$scratch/by-hand-13" && fentalor LEV11-20 && prando LEV11-20.TXT && toskaren 1-3 11-13) >/dev/null
 
 mkdir "$scratch/ninja"
 cp "$examples"/* "$scratch/ninja"
@@ -62,7 +31,7 @@ redraw LEV01-10.DRW && touch LEV11-20.DRW
 run_ninja -j8 || fail "the first ninja failed: $(cat "$scratch/ninja.out")"
 all='converting LEV01-10.DRW;converting LEV11-20.DRW;listing the level files of LEV01-10.TXT;listing the level files of LEV11-20.TXT;prando LEV01-10.TXT;prando LEV11-20.TXT;toskaren LEVELS.INC;'
 [ "$(steps)" = "$all" ] || fail "the first ninja ran '$(steps)'"
-same_as "the first ninja" by-hand
+same_as_by_hand "the first ninja" by-hand
 no_work "the second ninja"
 
 # A newer drawing, where no level sees it and where one does; a level
@@ -94,20 +63,16 @@ done <<<"$change_cases"
 cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW && redraw LEV11-20.DRW
 cp "$scratch/by-hand/LEVEL11.LEV" .
 run_ninja || fail "the ninja after undoing the changes failed: $(cat "$scratch/ninja.out")"
-same_as "the ninja after undoing the changes" by-hand
+same_as_by_hand "the ninja after undoing the changes" by-hand
 
 # A background added to a drawing joins the game; removed, it leaves it.
 add_level13 LEV11-20.DRW && redraw LEV11-20.DRW
 run_ninja || fail "the ninja after adding level13 failed: $(cat "$scratch/ninja.out")"
-outputs="$outputs LEVEL13.LEV" same_as "the ninja after adding level13" by-hand-13
+outputs="$outputs LEVEL13.LEV" same_as_by_hand "the ninja after adding level13" by-hand-13
 no_work "the ninja after adding level13"
 cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW && redraw LEV11-20.DRW
 run_ninja || fail "the ninja after removing level13 failed: $(cat "$scratch/ninja.out")"
-same_as "the ninja after removing level13" by-hand
+same_as_by_hand "the ninja after removing level13" by-hand
 no_work "the ninja after removing level13"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "examples/build.ninja: all checks passed"
+finish examples/build.ninja
