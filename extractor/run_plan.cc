@@ -98,8 +98,9 @@ std::string named_export_path(const std::string& typed) {
 // FILE<TAB>export", and nothing else; the export is read as it stands.
 void list_export(const RunPlan& plan, RunState& run, const std::string& export_path) {
   if (export_is_stale(export_path)) {
-    run.output.warning({export_path, 0,
-                        formatted("older than %s; listed as it stands, not regenerated", drawing_of(export_path).c_str())});
+    std::string drawing_path = drawing_of(export_path);
+    run.output.warning(
+        {export_path, 0, formatted("older than %s; listed as it stands, not regenerated", drawing_path.c_str())});
   }
   ExportState export_state;
   export_state.export_path = export_path;

@@ -13,10 +13,11 @@ source "$(dirname "$0")/examples_common.sh"
 run_ninja() { ninja "$@" >"$scratch/ninja.out" 2>&1; }
 steps() { sed -n 's/^\[[0-9]*\/[0-9]*\] //p' "$scratch/ninja.out" | sort | tr '\n' ';'; }
 # Each file's name, inode and time.
-stamps() { find . -maxdepth 1 -type f -name '*.LEV' -printf '%f %i %T@\n' -o -name '*.INC' -printf '%f %i %T@\n' | sort; }
+stamps() { find . -maxdepth 1 -type f \( -name '*.LEV' -o -name '*.INC' \) -printf '%f %i %T@\n' | sort; }
 no_work() {
   run_ninja || fail "$1: ninja failed: $(cat "$scratch/ninja.out")"
-  [ "$(cat "$scratch/ninja.out")" = "ninja: no work to do." ] || fail "$1: ninja did something: $(cat "$scratch/ninja.out")"
+  [ "$(cat "$scratch/ninja.out")" = "ninja: no work to do." ] ||
+    fail "$1: ninja did something: $(cat "$scratch/ninja.out")"
 }
 # A drawing saved again, after everything made from it.
 redraw() { sleep 0.05 && touch "$1"; }
@@ -29,7 +30,8 @@ cp LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn"
 # Both drawings newer than their exports (one is missing): everything.
 redraw LEV01-10.DRW && touch LEV11-20.DRW
 run_ninja -j8 || fail "the first ninja failed: $(cat "$scratch/ninja.out")"
-all='converting LEV01-10.DRW;converting LEV11-20.DRW;listing the level files of LEV01-10.TXT;listing the level files of LEV11-20.TXT;prando LEV01-10.TXT;prando LEV11-20.TXT;toskaren LEVELS.INC;'
+all='converting LEV01-10.DRW;converting LEV11-20.DRW;listing the level files of LEV01-10.TXT;'
+all+='listing the level files of LEV11-20.TXT;prando LEV01-10.TXT;prando LEV11-20.TXT;toskaren LEVELS.INC;'
 [ "$(steps)" = "$all" ] || fail "the first ninja ran '$(steps)'"
 same_as_by_hand "the first ninja" by-hand
 no_work "the second ninja"
