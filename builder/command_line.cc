@@ -4,6 +4,7 @@
 
 #include "ascii_text.h"
 #include "command_options.h"
+#include "dependency_file.h"
 #include "failure.h"
 #include "level_arguments.h"
 #include "platform/platform.h"
@@ -66,14 +67,6 @@ const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
 const char kDefaultOutputPath[] = "LEVELS.INC";
 
-// The name as it stands on disk, or as given when its folder cannot be
-// listed (opening it then reports the failure).
-std::string as_on_disk(const std::string& path) {
-  std::string resolved;
-  int error = 0;
-  return platform::resolve_path(path, resolved, error) ? resolved : path;
-}
-
 
 }  // namespace
 
@@ -90,7 +83,7 @@ void print_usage(const char* why) {
 BuildRequest build_level_list(const std::vector<std::string>& arguments, const RunOutput& output) {
   if (arguments.empty()) print_usage("no level given");
   CommandLine line = read_command_line(arguments, kToskarenRules);
-  for (const RejectedArgument& rejected : line.rejected) output.warning({"", 0, rejection_text(rejected)});
+  for (const std::string& warning : line.warnings) output.warning({"", 0, warning});
   if (!line.level_arguments_given) print_usage("no level given after the main levels file's name");
   if (line.level_list.empty()) print_usage("no argument asks for a level");
   BuildRequest request;

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "command_line.h"
+#include "dependency_file.h"
 #include "failure.h"
 #include "main_levels_file.h"
+#include "toskaren_status.h"
 
 namespace {
 
@@ -15,6 +17,10 @@ int run_toskaren(const std::vector<std::string>& arguments) {
   BuildRequest request = build_level_list(command.arguments, output);
   refuse_output_among_level_files(request);
   write_main_levels_file(request, output);
+  std::vector<std::string> level_files;
+  for (const std::string& entry : request.level_list) level_files.push_back(level_path_of(entry));
+  write_dependency_file(command.dependencies, {request.output_path}, level_files, output,
+                        toskaren_status::kMainLevelsFileFailed);
   return output.completed_status();
 }
 

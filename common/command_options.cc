@@ -16,6 +16,8 @@ Kind kind_of_long(const std::string& argument, const ToolTexts& texts) {
   if (argument == "--check") return Kind::check;
   if (argument == "--quiet") return Kind::quiet;
   if (argument == "--unmatched" && texts.takes_unmatched) return Kind::unmatched;
+  if (argument == "--list" && texts.takes_unmatched) return Kind::list;
+  if (argument == "--export" && texts.takes_unmatched) return Kind::export_file;
   return Kind::unknown;
 }
 
@@ -34,12 +36,28 @@ Kind kind_of_letter(char letter) {
   }
 }
 
+// The options that stand alone as a word, as gcc's do: -M, -MT, -MQ and
+// -MP, and prando's -e; -MT and -MQ may carry their target in the same
+// word, as --export=FILE its file. None when `argument` is none of them.
+std::vector<CommandOption> whole_word_option(const std::string& argument, const ToolTexts& texts) {
+  if (argument == "-M") return {{Kind::dependency_file, argument}};
+  if (argument == "-MP") return {{Kind::dependency_phony, argument}};
+  if (argument.rfind("-MT", 0) == 0) return {{Kind::dependency_target, argument, argument.substr(3)}};
+  if (argument.rfind("-MQ", 0) == 0) return {{Kind::dependency_quoted_target, argument, argument.substr(3)}};
+  if (!texts.takes_unmatched) return {};
+  if (argument == "-e") return {{Kind::export_file, argument}};
+  if (argument.rfind("--export=", 0) == 0) return {{Kind::export_file, argument, argument.substr(9)}};
+  return {};
+}
+
 // The options an argument stands for, in order: one for a long option, one
 // a letter for a group of short ones; none for a level or file name.
 std::vector<CommandOption> options_in(const std::string& argument, const ToolTexts& texts) {
   if (argument == "--") return {{Kind::end_of_options, argument}};
   if (argument == "/?") return {{Kind::help, argument}};
   if (argument.empty() || argument[0] != '-') return {};
+  std::vector<CommandOption> whole = whole_word_option(argument, texts);
+  if (!whole.empty()) return whole;
   if (argument.size() == 1) return {{Kind::unknown, argument}};
   if (argument[1] == '-') return {{kind_of_long(argument, texts), argument}};
   std::vector<CommandOption> options;
@@ -52,7 +70,64 @@ std::vector<CommandOption> options_in(const std::string& argument, const ToolTex
   return options;
 }
 
-bool ends_run(Kind kind) { return kind == Kind::help || kind == Kind::version || kind == Kind::unknown; }
+bool ends_run(Kind kind) {
+  return kind == Kind::help || kind == Kind::version || kind == Kind::unknown || kind == Kind::missing_argument;
+}
+
+bool takes_argument(Kind kind) {
+  return kind == Kind::dependency_file || kind == Kind::dependency_target || kind == Kind::dependency_quoted_target ||
+         kind == Kind::export_file;
+}
+
+// An option whose argument is the next word: the word is the option's
+// name alone ("-MT", not "-MTstamp").
+bool takes_next_word(const CommandOption& option) {
+  const std::string& word = option.argument;
+  return takes_argument(option.kind) &&
+         (word == "-M" || word == "-MT" || word == "-MQ" || word == "-e" || word == "--export");
+}
+
+// The options of `arguments` in order, each with its argument, up to "--"
+// (which is the last); an option that lacks its argument is told as
+// missing_argument. `plain` gets the other arguments.
+std::vector<CommandOption> all_options(const std::vector<std::string>& arguments, const ToolTexts& texts,
+                                       std::vector<std::string>* plain) {
+  std::vector<CommandOption> found;
+  bool options_ended = false;
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    std::vector<CommandOption> options = options_ended ? std::vector<CommandOption>() : options_in(arguments[k], texts);
+    if (options.empty() && plain != nullptr) plain->push_back(arguments[k]);
+    for (CommandOption& option : options) {
+      if (option.kind == Kind::end_of_options) options_ended = true;
+      if (takes_next_word(option) && k + 1 < arguments.size()) option.value = arguments[++k];
+      // An empty argument names nothing: "-M" last, "-M ''", "--export=".
+      if (takes_argument(option.kind) && option.value.empty()) option.kind = Kind::missing_argument;
+      found.push_back(option);
+    }
+  }
+  return found;
+}
+
+// Ends the run as an unknown option does: "TOOL: WHY" and a pointer at
+// --help on standard error, exit status 1.
+[[noreturn]] void refuse_combination(const std::string& why) { fatal_usage_error(exit_status::kUsage, why); }
+
+// The combinations of options that ask for nothing sound.
+void refuse_unsound_combinations(const ToolArguments& command, const std::vector<CommandOption>& options) {
+  int dependency_files = 0;
+  int exports = 0;
+  for (const CommandOption& option : options) {
+    if (option.kind == Kind::dependency_file) ++dependency_files;
+    if (option.kind == Kind::export_file) ++exports;
+  }
+  if (dependency_files > 1) refuse_combination("option -M given twice");
+  if (exports > 1) refuse_combination("option --export given twice");
+  const DependencyOptions& dependencies = command.dependencies;
+  if (dependencies.path.empty() && (!dependencies.targets.empty() || dependencies.phony_prerequisites)) {
+    refuse_combination("options -MT, -MQ and -MP need -M FILE");
+  }
+  if (command.list && !dependencies.path.empty()) refuse_combination("option --list writes no dependency file");
+}
 
 }  // namespace
 
@@ -69,11 +144,9 @@ std::string version_of(const ToolTexts& texts) {
 }
 
 CommandOption find_option(const std::vector<std::string>& arguments, const ToolTexts& texts) {
-  for (const std::string& argument : arguments) {
-    for (const CommandOption& option : options_in(argument, texts)) {
-      if (option.kind == Kind::end_of_options) return {};
-      if (ends_run(option.kind)) return option;
-    }
+  for (const CommandOption& option : all_options(arguments, texts, nullptr)) {
+    if (option.kind == Kind::end_of_options) return {};
+    if (ends_run(option.kind)) return option;
   }
   return {};
 }
@@ -87,35 +160,49 @@ ToolArguments read_options(const std::vector<std::string>& arguments, const Tool
       fatal(exit_status::kSuccess, version_of(texts));
     case Kind::unknown:
       fatal_usage_error(exit_status::kUsage, "unknown option " + shown(option.argument));
+    case Kind::missing_argument:
+      refuse_combination(formatted("option %s needs an argument", shown(option.argument).c_str()));
     default:
       break;
   }
   ToolArguments command;
-  bool options_ended = false;
-  for (const std::string& argument : arguments) {
-    std::vector<CommandOption> options = options_ended ? std::vector<CommandOption>() : options_in(argument, texts);
-    if (options.empty()) command.arguments.push_back(argument);
-    for (const CommandOption& each : options) {
-      switch (each.kind) {
-        case Kind::dry_run:
-          if (command.mode == RunMode::write) command.mode = RunMode::dry_run;
-          break;
-        case Kind::check:
-          command.mode = RunMode::check;
-          break;
-        case Kind::quiet:
-          command.quiet = true;
-          break;
-        case Kind::unmatched:
-          command.unmatched = true;
-          break;
-        case Kind::end_of_options:
-          options_ended = true;
-          break;
-        default:
-          break;
-      }
+  const std::vector<CommandOption> options = all_options(arguments, texts, &command.arguments);
+  for (const CommandOption& each : options) {
+    switch (each.kind) {
+      case Kind::dry_run:
+        if (command.mode == RunMode::write) command.mode = RunMode::dry_run;
+        break;
+      case Kind::check:
+        command.mode = RunMode::check;
+        break;
+      case Kind::quiet:
+        command.quiet = true;
+        break;
+      case Kind::unmatched:
+        command.unmatched = true;
+        break;
+      case Kind::list:
+        command.list = true;
+        break;
+      case Kind::export_file:
+        command.export_path = each.value;
+        break;
+      case Kind::dependency_file:
+        command.dependencies.path = each.value;
+        break;
+      case Kind::dependency_target:
+        command.dependencies.targets.push_back(each.value);
+        break;
+      case Kind::dependency_quoted_target:
+        command.dependencies.targets.push_back(quoted_for_make(each.value));
+        break;
+      case Kind::dependency_phony:
+        command.dependencies.phony_prerequisites = true;
+        break;
+      default:
+        break;
     }
   }
+  refuse_unsound_combinations(command, options);
   return command;
 }

@@ -1,15 +1,20 @@
 // The options both tools take, in the form users know from other command-line
 // tools: -h, --help and /? for the help text, -V and --version for the
 // version, -n or --dry-run and --check for the run mode, -q or --quiet for a
-// run that prints only its failures; prando also takes --unmatched. Short
-// options combine (-nq), and -- ends the options, so that a later argument
-// that begins with '-' is a level or file name. Any other argument before --
-// that begins with '-' is an unknown option.
+// run that prints only its failures; prando also takes --unmatched, --list
+// and --export FILE (-e FILE). -M FILE, -MT TARGET, -MQ TARGET and -MP ask
+// for a dependency file; they, -e and --export take their argument from the
+// next word (or, for -MT, -MQ and --export=FILE, from the same word) and
+// never combine with other letters. Short options combine (-nq), and -- ends
+// the options, so that a later argument that begins with '-' is a level or
+// file name. Any other argument before -- that begins with '-' is an unknown
+// option.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "dependency_file.h"
 #include "run_mode.h"
 
 // What a tool prints about itself, and the options of its own.
@@ -20,7 +25,7 @@ struct ToolTexts {
   const char* usage;          // the usage text, ending in a newline
   const char* options;        // "\nOptions:\n" and the options, for the help text
   const char* exit_statuses;  // "\nExit status:\n" and the statuses, for the help text
-  bool takes_unmatched;       // --unmatched is an option of this tool
+  bool takes_unmatched;       // the export options are this tool's: --unmatched, --list, --export, -e
 };
 
 // What --help prints: "Usage: TOOL SYNOPSIS", the options, the exit
@@ -35,13 +40,18 @@ std::string version_of(const ToolTexts& texts);
 std::string banner_of(const ToolTexts& texts);
 
 struct CommandOption {
-  enum class Kind { none, help, version, unknown, dry_run, check, quiet, unmatched, end_of_options };
+  enum class Kind {
+    none, help, version, unknown, dry_run, check, quiet, unmatched, end_of_options,
+    list, export_file, dependency_file, dependency_target, dependency_quoted_target, dependency_phony,
+    missing_argument,  // an option that takes an argument stands last
+  };
   Kind kind = Kind::none;
   std::string argument;  // as typed: "-h" of a group's letter h, an unknown letter's whole group; empty for none
+  std::string value = {};  // the argument of -M, -MT, -MQ, -e and --export
 };
 
 // The first option, in command-line order, that ends the run (help,
-// version or unknown; the letters of combined short options in their
+// version, unknown, or one that lacks its argument; the letters of combined short options in their
 // order); Kind::none when there is none. The other options do not end a
 // run and are passed over.
 CommandOption find_option(const std::vector<std::string>& arguments, const ToolTexts& texts);
@@ -51,6 +61,9 @@ struct ToolArguments {
   RunMode mode = RunMode::write;
   bool quiet = false;      // print nothing on standard output but failures
   bool unmatched = false;  // warn of the blocks that match no object
+  bool list = false;       // prando --list: list the backgrounds, write nothing
+  std::string export_path;  // --export FILE or -e FILE, as typed; empty when none
+  DependencyOptions dependencies;
   std::vector<std::string> arguments;  // the others, in command-line order
 };
 
@@ -61,5 +74,8 @@ struct ToolArguments {
 // "TOOL: unknown option ARG" and a line pointing at TOOL --help, status 1.
 // Opens no file. Otherwise takes the options out of the arguments,
 // wherever they stand before "--" and however often: --check makes the run
-// a check, even with -n beside it; -n or --dry-run alone a dry run.
+// a check, even with -n beside it; -n or --dry-run alone a dry run. A
+// combination that asks for nothing sound, or an option without its
+// argument, is a usage error as an unknown option is (status 1): -MT, -MQ
+// or -MP without -M; -M, -e or --export twice; --list with -M.
 ToolArguments read_options(const std::vector<std::string>& arguments, const ToolTexts& texts);

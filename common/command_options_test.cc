@@ -61,6 +61,18 @@ TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
       {{"--", "-5", "--help"}, Kind::none, ""},
       {{"-n", "--", "-x"}, Kind::none, ""},
       {{"-x", "--"}, Kind::unknown, "-x"},
+      // The word after -M, -MT, -MQ and -e is theirs, whatever it is.
+      {{"-M", "--help"}, Kind::none, ""},
+      {{"-MT", "-x", "-e", "-h"}, Kind::none, ""},
+      {{"-MThere", "-h"}, Kind::help, "-h"},
+      {{"5", "-M"}, Kind::missing_argument, "-M"},
+      {{"-M", "", "-h"}, Kind::missing_argument, "-M"},
+      {{"--export="}, Kind::missing_argument, "--export="},
+      // They are whole words, never letters of a group.
+      {{"-nM", "x.d"}, Kind::unknown, "-nM"},
+      {{"-Mx.d"}, Kind::unknown, "-Mx.d"},
+      {{"-MPn"}, Kind::unknown, "-MPn"},
+      {{"-ne", "x"}, Kind::unknown, "-ne"},
   };
   for (const Case& c : cases) {
     CommandOption option = find_option(c.arguments, kTexts);
@@ -150,6 +162,65 @@ TEST(CommandOptions, OptionsAreTakenOutWhereverTheyStandBeforeTheEndOfOptions) {
     EXPECT_EQ(command.unmatched, c.unmatched) << c.arguments.size();
     EXPECT_EQ(command.arguments, c.rest);
   }
+}
+
+TEST(CommandOptions, DependencyListAndExportOptionsTakeTheirArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* dependency_path;
+    std::vector<std::string> targets;
+    bool phony;
+    bool list;
+    const char* export_path;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{"-M", "lev.d", "2"}, "lev.d", {}, false, false, "", {"2"}},
+      {{"-M", "-n", "2"}, "-n", {}, false, false, "", {"2"}},
+      {{"2", "-MT", "a b", "-MQ", "a b$#", "-MTstamp", "-MP", "-M", "x.d"},
+       "x.d", {"a b", "a\\ b$$\\#", "stamp"}, true, false, "", {"2"}},
+      {{"--list", "-e", "./sub/X.TXT", "3"}, "", {}, false, true, "./sub/X.TXT", {"3"}},
+      {{"--export=/abs/X.TXT"}, "", {}, false, false, "/abs/X.TXT", {}},
+      {{"--export", "-5", "7"}, "", {}, false, false, "-5", {"7"}},
+      {{"--", "-M", "x", "--list"}, "", {}, false, false, "", {"-M", "x", "--list"}},
+  };
+  for (const Case& c : cases) {
+    ToolArguments command = read_options(c.arguments, kTexts);
+    EXPECT_EQ(command.dependencies.path, c.dependency_path) << c.arguments[0];
+    EXPECT_EQ(command.dependencies.targets, c.targets) << c.arguments[0];
+    EXPECT_EQ(command.dependencies.phony_prerequisites, c.phony) << c.arguments[0];
+    EXPECT_EQ(command.list, c.list) << c.arguments[0];
+    EXPECT_EQ(command.export_path, c.export_path) << c.arguments[0];
+    EXPECT_EQ(command.arguments, c.rest) << c.arguments[0];
+  }
+  EXPECT_EQ(read_options({"-M", "inc.d", "5"}, kOtherTexts).dependencies.path, "inc.d");
+}
+
+TEST(CommandOptions, CombinationsThatAskForNothingSoundAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;  // told on standard error, as an unknown option is
+  };
+  const Case cases[] = {
+      {{"2", "-M"}, "option -M needs an argument"},
+      {{"-MQ"}, "option -MQ needs an argument"},
+      {{"-e"}, "option -e needs an argument"},
+      {{"-MT", "x", "2"}, "options -MT, -MQ and -MP need -M FILE"},
+      {{"-MP", "2"}, "options -MT, -MQ and -MP need -M FILE"},
+      {{"-M", "a.d", "-M", "b.d", "2"}, "option -M given twice"},
+      {{"-e", "a.txt", "--export", "b.txt"}, "option --export given twice"},
+      {{"--list", "-M", "a.d", "x"}, "option --list writes no dependency file"},
+  };
+  for (const Case& c : cases) {
+    Failure failure = failure_of(c.arguments);
+    EXPECT_EQ(failure.status, 1) << c.reason;
+    EXPECT_TRUE(failure.usage_error) << c.reason;
+    EXPECT_EQ(failure.message, "") << c.reason;
+    EXPECT_EQ(failure.diagnostic.text, c.reason);
+  }
+  // prando's export options are unknown to the other tool.
+  EXPECT_EQ(failure_of({"--list", "5"}, kOtherTexts).diagnostic.text, "unknown option --list");
+  EXPECT_EQ(failure_of({"-e", "x", "5"}, kOtherTexts).diagnostic.text, "unknown option -e");
 }
 
 }  // namespace

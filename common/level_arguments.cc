@@ -25,6 +25,27 @@ int read_second_number(std::string_view text) {
 
 bool is_level_number(int n) { return n >= 1 && n <= 99; }
 
+bool is_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+// The warning for an accepted number or range that holds more than its
+// digits (and the '-' between them), or empty: "2,3 is read as 2".
+std::string misreading_of(std::string_view typed, const LevelArgument& argument) {
+  size_t dash = typed.find('-');
+  bool plain = dash == std::string_view::npos
+                   ? is_digits(typed)
+                   : is_digits(typed.substr(0, dash)) && is_digits(typed.substr(dash + 1));
+  if (plain) return "";
+  std::string reading = argument.first == argument.last ? formatted("%d", argument.first)
+                                                        : formatted("%d-%d", argument.first, argument.last);
+  return std::string(typed) + " is read as " + reading;
+}
+
 }  // namespace
 
 int read_level_number(std::string_view text) {
@@ -58,10 +79,11 @@ LevelArgument classify_level_argument(std::string_view argument) {
   return result;
 }
 
-CommandLine read_command_line(const std::vector<std::string>& arguments, const LevelListRules& rules) {
+CommandLine read_command_line(const std::vector<std::string>& arguments, const LevelListRules& rules,
+                              bool file_may_be_named) {
   CommandLine line;
   size_t next = 0;
-  if (!arguments.empty() && !arguments[0].empty() && is_ascii_letter(arguments[0][0])) {
+  if (file_may_be_named && !arguments.empty() && !arguments[0].empty() && is_ascii_letter(arguments[0][0])) {
     line.file_named = true;
     line.file_path = arguments[0];
     if (line.file_path.find('.') == std::string::npos) line.file_path += rules.extension;
@@ -77,12 +99,20 @@ CommandLine read_command_line(const std::vector<std::string>& arguments, const L
           line.level_list.push_back(formatted(rules.number_format, k));
           line.decade_flags[static_cast<size_t>((k - 1) / 10)] = true;
         }
+        if (std::string misread = misreading_of(arguments[next], argument); !misread.empty()) {
+          line.warnings.push_back(misread);
+        }
         break;
       case LevelArgument::Kind::name:
         line.level_list.push_back(rules.upper_case_names ? upper_case(argument.name) : argument.name);
+        if (arguments[next].size() > kNameLength) {
+          line.warnings.push_back(formatted("%s is cut to %zu characters: %s", arguments[next].c_str(), kNameLength,
+                                           line.level_list.back().c_str()));
+        }
         break;
       case LevelArgument::Kind::rejected:
         line.rejected.push_back({arguments[next], arguments[next].find('-') != std::string::npos});
+        line.warnings.push_back(rejection_text(line.rejected.back()));
         break;
     }
   }

@@ -43,12 +43,19 @@ struct CommandLine {
   std::vector<std::string> level_list;
   std::array<bool, 10> decade_flags{};  // flag d: a level (n - 1) / 10 == d
   std::vector<RejectedArgument> rejected;  // in command-line order
+  // The warnings of the arguments, in command-line order: those that ask
+  // for no level (rejection_text) and those read otherwise than typed,
+  // most likely typos ("2,3 is read as 2", a name cut to 8 characters).
+  std::vector<std::string> warnings;
 };
 
 // The warning text for an argument that asks for no level: "100 asks for
 // no level: level numbers run from 1 to 99".
 std::string rejection_text(const RejectedArgument& rejected);
 
-// `arguments` are the user's arguments, without the program name.
-CommandLine read_command_line(const std::vector<std::string>& arguments, const LevelListRules& rules);
+// `arguments` are the user's arguments, without the program name. When
+// `file_may_be_named` is false (the file was named otherwise) every
+// argument is a level argument.
+CommandLine read_command_line(const std::vector<std::string>& arguments, const LevelListRules& rules,
+                              bool file_may_be_named = true);
 

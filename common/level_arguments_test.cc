@@ -55,6 +55,41 @@ TEST(LevelArguments, ClassifiesNumbersRangesAndNames) {
   EXPECT_EQ(read_command_line({"0", ""}, kLower).level_list, std::vector<std::string>{""});
 }
 
+TEST(LevelArguments, WarnsOfArgumentsReadOtherwiseThanTyped) {
+  struct Case {
+    const char* argument;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"5", ""},
+      {"05", ""},
+      {"9-11", ""},
+      {"2,3", "2,3 is read as 2"},
+      {"3x", "3x is read as 3"},
+      {"1..3", "1..3 is read as 1"},
+      {"1x-3", "1x-3 is read as 1-3"},
+      {"5-7-9", "5-7-9 is read as 5-7"},
+      {"5-+7", "5-+7 is read as 5-7"},
+      {"5- 7", "5- 7 is read as 5-7"},
+      {"backgrou", ""},
+      {"background1", "background1 is cut to 8 characters: backgrou"},
+      // Rejected: told once, as asking for no level.
+      {"100x", "100x asks for no level: level numbers run from 1 to 99"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = read_command_line({"5", c.argument}, kLower);
+    std::vector<std::string> expected;
+    if (*c.warning != '\0') expected.push_back(c.warning);
+    EXPECT_EQ(line.warnings, expected) << "argument '" << c.argument << "'";
+  }
+  EXPECT_EQ(read_command_line({"3", "background1"}, kUpper).warnings,
+            std::vector<std::string>{"background1 is cut to 8 characters: BACKGROU"});
+  // In command-line order, whatever their kind.
+  EXPECT_EQ(read_command_line({"7abc", "0", "3x"}, kLower).warnings,
+            (std::vector<std::string>{"7abc is read as 7", "0 asks for no level: level numbers run from 1 to 99",
+                                      "3x is read as 3"}));
+}
+
 TEST(LevelArguments, NamesUpperCasedOnlyUnderUpperCaseRules) {
   CommandLine line = read_command_line({"3", "background", "back1.lev", "-x"}, kUpper);
   EXPECT_FALSE(line.file_named);

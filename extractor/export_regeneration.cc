@@ -158,3 +158,19 @@ void update_export(const std::string& export_path, RunOutput& output) {
   }
   check_regenerated(drawing_stamp, export_beside, export_path, drawing_path);
 }
+
+std::string drawing_of(const std::string& export_path) {
+  std::string drawing_path = export_path;
+  size_t dot = drawing_path.find('.', platform::name_start(drawing_path));
+  if (dot == std::string::npos) return "";
+  replace_extension(drawing_path, dot, "DRW");
+  return drawing_path;
+}
+
+bool export_is_stale(const std::string& export_path) {
+  std::string drawing_path = drawing_of(export_path);
+  if (drawing_path.empty()) return false;
+  std::string export_beside = drawing_path;
+  replace_extension(export_beside, drawing_path.size() - 4, "TXT");
+  return drawing_is_newer(platform::read_file_stamp(drawing_path), platform::read_file_stamp(export_beside));
+}

@@ -24,3 +24,11 @@
 // are judged against the export as it stands."; it ends with status 6 when
 // FENTALOR is not on the search path, as the real run would.
 void update_export(const std::string& export_path, RunOutput& output);
+
+// The drawing that update_export compares with `export_path`: the path
+// with the extension DRW; empty for a path without one.
+std::string drawing_of(const std::string& export_path);
+
+// The drawing beside `export_path` is newer than its export, so that
+// update_export would run FENTALOR. Runs nothing.
+bool export_is_stale(const std::string& export_path);

@@ -5,11 +5,14 @@
 #include "ascii_text.h"
 #include "background_encoder.h"
 #include "command_options.h"
+#include "dependency_file.h"
+#include "dos_names.h"
 #include "drawing_export.h"
 #include "export_regeneration.h"
 #include "failure.h"
 #include "level_arguments.h"
 #include "level_file.h"
+#include "platform/platform.h"
 #include "prando_status.h"
 
 namespace {
@@ -47,7 +50,8 @@ const char kOptions[] =
     "                     no object and become EMPTY.\n"
     "     -e, --export FILE\n"
     "                     Read the export FILE, named by any path; the drawing\n"
-    "                     is looked for beside it.\n"
+    "                     is looked for beside it, and level numbers select\n"
+    "                     among its backgrounds.\n"
     "     --list          Write nothing and run nothing: print, for each\n"
     "                     background of the exports, its name, its .LEV file\n"
     "                     and its export, separated by tabs.\n"
@@ -87,9 +91,48 @@ const LevelListRules kPrandoRules = {"level%02d", false, ".TXT"};
   fatal(exit_status::kUsage, kUsage, {"", 0, formatted("%s (see prando --help)", why)});
 }
 
-// Warns of the level arguments that ask for nothing, which the run drops.
+// Warns of the level arguments that ask for nothing, which the run drops,
+// and of those read otherwise than typed.
 void warn_of_rejected(const CommandLine& line, const RunOutput& output) {
-  for (const RejectedArgument& rejected : line.rejected) output.warning({"", 0, rejection_text(rejected)});
+  for (const std::string& warning : line.warnings) output.warning({"", 0, warning});
+}
+
+// A first argument that looks like an export but does not begin with a
+// letter is a background name; the user most likely meant an export.
+void warn_of_export_taken_as_name(const std::vector<std::string>& arguments, const RunOutput& output) {
+  const std::string& first = arguments.front();
+  bool looks_like_export = first.find('/') != std::string::npos || first.find('\\') != std::string::npos ||
+                           (first.size() >= 4 && equal_ignoring_case(first.substr(first.size() - 4), ".TXT"));
+  if (first.empty() || is_ascii_letter(first[0]) || !looks_like_export) return;
+  output.warning({"", 0,
+                  formatted("%s is taken as a background name, not an export: name an export by its path with "
+                            "--export %s",
+                            first.c_str(), first.c_str())});
+}
+
+// The export that --export names: the path as typed, with ".TXT" when its
+// file name has no extension.
+std::string named_export_path(const std::string& typed) {
+  std::string path = typed;
+  if (path.find('.', platform::name_start(path)) == std::string::npos) path += ".TXT";
+  return path;
+}
+
+// --list: one line a background a run would take, "name<TAB>LEVEL
+// FILE<TAB>export", and nothing else; the export is read as it stands.
+void list_export(const RunPlan& plan, RunState& run, const std::string& export_path) {
+  if (export_is_stale(export_path)) {
+    std::string drawing_path = drawing_of(export_path);
+    run.output.warning(
+        {export_path, 0, formatted("older than %s; listed as it stands, not regenerated", drawing_path.c_str())});
+  }
+  ExportState export_state;
+  export_state.export_path = export_path;
+  if (read_drawing_export(plan, run, export_state) == ExportOutcome::nothing_requested) return;
+  for (const BackgroundRecord& background : export_state.tables.background_table) {
+    print_output(formatted("%s\t%s\t%s\n", lower_case(background.name).c_str(),
+                           level_file_of(background.name).c_str(), export_path.c_str()));
+  }
 }
 
 // Warns, at the end of a run, of the backgrounds asked for by name or number
@@ -123,6 +166,7 @@ RunPlan plan_of(const CommandLine& line, const ToolArguments& command) {
   plan.level_list = line.level_list;
   plan.decade_flags = line.decade_flags;
   plan.report_unmatched = command.unmatched;
+  plan.list_only = command.list;
   return plan;
 }
 
@@ -132,11 +176,20 @@ void process_export(const RunPlan& plan, RunState& run, const std::string& expor
   ExportState export_state;
   export_state.export_path = export_path;
   run.export_processed = true;
+  if (plan.list_only) {
+    list_export(plan, run, export_path);
+    return;
+  }
   update_export(export_path, run.output);
-  if (read_drawing_export(plan, run, export_state) == ExportOutcome::nothing_requested) return;
+  std::string drawing_path = drawing_of(export_path);
+  if (!drawing_path.empty() && platform::entry_exists(drawing_path)) run.files_read.push_back(drawing_path);
+  ExportOutcome outcome = read_drawing_export(plan, run, export_state);
+  run.files_read.push_back(export_path);
+  if (outcome == ExportOutcome::nothing_requested) return;
   ObjectLookup objects(export_state.tables.object_table);
   for (size_t slot = 0; slot < export_state.tables.background_table.size(); ++slot) {
     update_level_file(plan, run, export_state, slot, objects);
+    run.level_files_done.push_back(level_file_of(export_state.tables.background_table[slot].name));
   }
 }
 
@@ -144,11 +197,21 @@ int run_prando(const std::vector<std::string>& command_line) {
   ToolArguments command = read_options(command_line, kPrandoTexts);
   const std::vector<std::string>& arguments = command.arguments;
   RunState run;
-  run.output = RunOutput(kPrandoTexts.tool, command.mode, command.quiet);
+  // A listing prints its lines and nothing else: no banner, no progress.
+  run.output = RunOutput(kPrandoTexts.tool, command.mode, command.quiet || command.list);
   run.output.progress(banner_of(kPrandoTexts));
-  if (arguments.empty()) print_usage("no export, level or name given");
-  CommandLine line = read_command_line(arguments, kPrandoRules);
+  const bool export_given = !command.export_path.empty();
+  if (arguments.empty() && !export_given) print_usage("no export, level or name given");
+  CommandLine line = read_command_line(arguments, kPrandoRules, !export_given);
+  if (export_given) {
+    // The export named by its path is the one meant: the level numbers
+    // select its backgrounds and ask for no decade export besides.
+    line.file_named = true;
+    line.file_path = named_export_path(command.export_path);
+    line.decade_flags = {};
+  }
   warn_of_rejected(line, run.output);
+  if (!arguments.empty()) warn_of_export_taken_as_name(arguments, run.output);
   const RunPlan plan = plan_of(line, command);
   run.entry_found.assign(plan.level_list.size(), false);
   if (plan.selection_given && plan.level_list.empty()) print_usage("no argument asks for a level or a background");
@@ -160,5 +223,7 @@ int run_prando(const std::vector<std::string>& command_line) {
     process_export(plan, run, decade_export_name(decade));
   }
   if (plan.selection_given) warn_of_backgrounds_not_found(plan, run);
+  write_dependency_file(command.dependencies, run.level_files_done, run.files_read, run.output,
+                        prando_status::kLevelFileFailed);
   return run.output.completed_status();
 }

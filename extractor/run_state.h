@@ -19,6 +19,7 @@ struct RunPlan {
   std::vector<std::string> level_list;
   std::array<bool, 10> decade_flags{};  // flag d: a level (n - 1) / 10 == d was asked for
   bool report_unmatched = false;  // warn of the blocks that match no object
+  bool list_only = false;         // list the backgrounds taken; read nothing else, write nothing
 };
 
 // What the run keeps from export to export.
@@ -27,6 +28,10 @@ struct RunState {
   RunOutput output;
   std::vector<bool> entry_found;  // entry k of the level list named a background of an export read
   bool export_processed = false;  // set by the first export processed, never cleared
+  // For the dependency file: the level files made, rewritten or found
+  // unchanged, and the exports read and drawings looked at, in run order.
+  std::vector<std::string> level_files_done;
+  std::vector<std::string> files_read;
 };
 
 // The export being processed.

@@ -6,7 +6,7 @@
 #
 #   build    the tools and the stand-in converter (scripts/sample.sh)
 #   test     both test builds, GCC and Clang with the sanitizers, GoogleTest,
-#            make for the Makefile example's test, mandoc for the manual
+#            make and ninja for the examples' tests, mandoc for the manual
 #            pages' lint, zsh for the completions' test (scripts/test.sh)
 #   package  the .deb and .tar.gz and their checks (scripts/package.sh)
 #   windows  the MinGW-w64 build, its tests under wine, and the .zip with the

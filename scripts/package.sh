@@ -198,6 +198,22 @@ for package in deb tgz; do
   done
 done
 
+# The packaged tools carry no test hooks: a fault that a test build's fault
+# layer would plant from LEVEL_TOOLS_FAULT (every write failing with "No
+# space left on device") changes nothing in what they do.
+for package in deb tgz; do
+  top=$scratch/$package
+  [ "$package" = deb ] && top=$scratch/deb/usr
+  mkdir "$scratch/fault-$package"
+  cp examples/LEV01-10.TXT examples/LEVEL02.LEV "$scratch/fault-$package"
+  if ! (cd "$scratch/fault-$package" && env -i LEVEL_TOOLS_FAULT=call=write,error=28 "$top/bin/prando" 1-3 &&
+    env -i LEVEL_TOOLS_FAULT=call=write,error=28 "$top/bin/toskaren" 1-3) >"$scratch/fault-$package.out"; then
+    fail "the tools of the $package package obey LEVEL_TOOLS_FAULT: $(cat "$scratch/fault-$package.out")"
+  fi
+  diff -r "$scratch/built" "$scratch/fault-$package" >/dev/null ||
+    fail "the tools of the $package package write other files under LEVEL_TOOLS_FAULT"
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures package check(s) failed"
   exit 1

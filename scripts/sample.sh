@@ -13,12 +13,14 @@ case ${1-} in
 esac
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build
-# The folder of scripts/test.sh, without the tests: the sample needs no
-# GoogleTest. The stand-in converter is build/gcc/tools/fentalor/fentalor.
-cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
+# The tools a user runs by hand, in a folder of their own: no tests (the
+# sample needs no GoogleTest) and no fault layer, whose hooks only the test
+# builds of scripts/test.sh carry. The stand-in converter is
+# build/tools/tools/fentalor/fentalor.
+cmake -S . -B build/tools -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
   -DLEVEL_TOOLS_TESTS=OFF -DLEVEL_TOOLS_FAULT_LAYER=OFF >/dev/null
-cmake --build build/gcc -j "$(nproc)" --target prando toskaren fentalor >/dev/null
-bin=$PWD/build/gcc
+cmake --build build/tools -j "$(nproc)" --target prando toskaren fentalor >/dev/null
+bin=$PWD/build/tools
 
 scratch=$(mktemp -d)
 if $keep; then

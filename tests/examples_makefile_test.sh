@@ -1,24 +1,14 @@
 #!/usr/bin/env bash
 # Runs examples/Makefile on a scratch copy of examples/, with the built tools
-# and the stand-in converter on PATH: what the first make builds, that a
-# second does nothing, what a drawing changed where no level sees it remakes
-# (its export and stamp only) and what one changed in a level remakes, what
+# and the stand-in converter on PATH: what the first make builds (with -j8),
+# that a second does nothing (and make -q and make -n agree), what a drawing
+# changed where no level sees it remakes (its export and list only) and what
+# one changed in a level remakes, that a background added to a drawing joins
+# the game with no edit of the Makefile and leaves it when removed, what
 # `make check` says and `make clean` removes, and what each failing step
 # leaves for the next make.
 #   examples_makefile_test.sh EXAMPLES_DIR TOOL_DIR...
-set -euo pipefail
-examples=$1
-shift
-for dir in "$@"; do PATH="$dir:$PATH"; done
-export PATH
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/examples_common.sh"
 
 # The stamps are set by hand before each step, so that what a make remade is
 # what is newer than them, however coarse the file system's clock.
@@ -28,27 +18,16 @@ age_all() { touch -d "$old" ./*; }
 remade() { find . -maxdepth 1 -type f -newermt '2024-01-02' -printf '%f\n' | sort | tr '\n' ' '; }
 stamps() { find . -maxdepth 1 -type f -printf '%f %i %T@\n' | sort; }
 run_make() { make "$@" >"$scratch/make.out" 2>&1; }
-outputs='LEV01-10.TXT LEV11-20.TXT LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC'
-made='LEV01-10.TXT LEV01-10.stamp LEV11-20.TXT LEV11-20.stamp LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV
-LEVEL12.LEV LEVELS.INC LEVELS.stamp'
+made='LEV01-10.TXT LEV01-10.d LEV01-10.levels LEV11-20.TXT LEV11-20.d LEV11-20.levels LEVEL01.LEV LEVEL02.LEV
+LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC LEVELS.d LEVELS.stamp'
 made=$(echo $made)
-same_as_by_hand() {
-  for file in $outputs; do
-    cmp -s "$file" "$scratch/by-hand/$file" || fail "$1: $file differs from the tools run by hand"
-  done
+# A make that has nothing to do says nothing, and make -q and make -n agree.
+nothing_to_do() {
+  run_make || fail "$1: the make failed: $(cat "$scratch/make.out")"
+  [ ! -s "$scratch/make.out" ] || fail "$1: the make did something: $(cat "$scratch/make.out")"
+  make -q || fail "$1: make -q says something is out of date"
+  [ -z "$(make -n 2>&1)" ] || fail "$1: make -n prints work: $(make -n 2>&1)"
 }
-
-# What the tools give when run by hand, one step after another.
-mkdir "$scratch/by-hand"
-cp "$examples"/* "$scratch/by-hand"
-(
-  cd "$scratch/by-hand"
-  fentalor LEV01-10
-  fentalor LEV11-20
-  prando LEV01-10.TXT
-  prando LEV11-20.TXT
-  toskaren 1-3 11-12
-) >/dev/null
 
 mkdir "$scratch/make"
 cp "$examples"/* "$scratch/make"
@@ -58,7 +37,7 @@ cd "$scratch/make"
 # missing), so everything is built.
 age_all
 touch -d "$older_than_now" LEV01-10.DRW LEV11-20.DRW
-if ! run_make -j 4; then
+if ! run_make -j8; then
   fail "the first make failed:"
   cat "$scratch/make.out"
 fi
@@ -66,17 +45,15 @@ fi
 grep -q 'Updating' "$scratch/make.out" && fail "prando ran the converter itself: the export was not made first"
 same_as_by_hand "the first make"
 
-# The second make, on the stamps the first one left: nothing to do.
+# The second make, on what the first one left: nothing to do.
 before=$(stamps)
-run_make || fail "the second make failed"
-grep -q "Nothing to be done for 'all'" "$scratch/make.out" ||
-  fail "the second make did something: $(cat "$scratch/make.out")"
+nothing_to_do "the second make"
 [ "$(stamps)" = "$before" ] || fail "the second make changed stamps"
 
 # A drawing changed where no level sees it (touched, or its rows above the
-# playfield of level12 redrawn): its export and its stamp are made again, and
+# playfield of level12 redrawn): its export and its list are made again, and
 # no level file or main levels file changes, not even its time.
-# The files besides the drawing, its export and its stamp: name, inode, time.
+# The files besides the drawing, its export and its list: name, inode, time.
 others() { stamps | grep -v -e '^LEV11-20\.'; }
 cp LEV11-20.DRW "$scratch/LEV11-20.DRW.drawn"
 for change in touched above-the-playfield; do
@@ -88,13 +65,12 @@ for change in touched above-the-playfield; do
   touch -d "$older_than_now" LEV11-20.DRW
   before=$(others)
   run_make || fail "$change: the make failed: $(cat "$scratch/make.out")"
-  [ "$(remade)" = "LEV11-20.TXT LEV11-20.stamp " ] || fail "$change: the make remade '$(remade)'"
-  [ "$(others)" = "$before" ] || fail "$change: a file besides the export and its stamp changed its time or was replaced"
+  [ "$(remade)" = "LEV11-20.TXT LEV11-20.levels " ] || fail "$change: the make remade '$(remade)'"
+  [ "$(others)" = "$before" ] || fail "$change: a file besides the export and its list changed its time or was replaced"
   if [ $change = above-the-playfield ]; then
     cmp -s LEV11-20.TXT "$scratch/by-hand/LEV11-20.TXT" && fail "$change: the export is as it was"
   fi
-  run_make || fail "$change: the make after it failed"
-  grep -q "Nothing to be done for 'all'" "$scratch/make.out" || fail "$change: the make after it did something"
+  nothing_to_do "$change: the make after it"
 done
 cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW
 run_make || fail "the make after drawing LEV11-20.DRW back failed"
@@ -106,14 +82,27 @@ age_all
 sed -i '/^background level12/,$ { s/30 31/10 11/; s/32 33/12 13/ }' LEV11-20.DRW
 touch -d "$older_than_now" LEV11-20.DRW
 run_make || fail "the make after redrawing level12 failed"
-[ "$(remade)" = "LEV11-20.TXT LEV11-20.stamp LEVEL12.LEV LEVELS.INC LEVELS.stamp " ] ||
+[ "$(remade)" = "LEV11-20.TXT LEV11-20.levels LEVEL12.LEV LEVELS.INC LEVELS.stamp " ] ||
   fail "redrawing level12 remade '$(remade)'"
 cmp -s LEVEL12.LEV "$scratch/by-hand/LEVEL12.LEV" && fail "redrawing level12 left its level file as it was"
+nothing_to_do "the make after redrawing level12"
 cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW
 run_make || fail "the make after drawing the gem back failed"
 same_as_by_hand "the make after drawing the gem back"
 
-# A file that is missing is made by its step, however new the step's stamp.
+# A background added to a drawing (level13, a copy of level11) joins the
+# game on the next make, with no edit of the Makefile, as the tools run by
+# hand on it join it; removed again, it leaves the game.
+add_level13 LEV11-20.DRW
+run_make || fail "the make after adding level13 failed: $(cat "$scratch/make.out")"
+outputs="$outputs LEVEL13.LEV" same_as_by_hand "the make after adding level13" by-hand-13
+nothing_to_do "the make after adding level13"
+cp "$scratch/LEV11-20.DRW.drawn" LEV11-20.DRW
+run_make || fail "the make after removing level13 failed: $(cat "$scratch/make.out")"
+same_as_by_hand "the make after removing level13"
+rm LEVEL13.LEV
+
+# A file that is missing is made by its step, however new the step's target.
 for file in LEVEL03.LEV LEVELS.INC; do
   rm "$file"
   run_make || fail "the make after removing $file failed: $(cat "$scratch/make.out")"
@@ -159,9 +148,9 @@ done <<<"$check_cases"
 # not the level files, and not an export whose drawing is not here.
 run_make || fail "the make before cleaning failed"
 run_make clean || fail "make clean failed"
-[ "$(ls | tr '\n' ' ')" = "LEV01-10.DRW LEV11-20.DRW LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV Makefile " ] ||
+[ "$(ls | tr '\n' ' ')" = "LEV01-10.DRW LEV11-20.DRW LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV Makefile build.ninja " ] ||
   fail "make clean left $(ls | tr '\n' ' ')"
-run_make || fail "the make after cleaning failed: $(cat "$scratch/make.out")"
+run_make -j8 || fail "the make after cleaning failed: $(cat "$scratch/make.out")"
 same_as_by_hand "the make after cleaning"
 mv LEV01-10.DRW "$scratch"
 run_make clean || fail "make clean without LEV01-10.DRW failed"
@@ -171,9 +160,10 @@ mv "$scratch/LEV01-10.DRW" .
 run_make || fail "the make after cleaning without LEV01-10.DRW failed"
 same_as_by_hand "the make after cleaning without LEV01-10.DRW"
 
-# Failing steps. Each case breaks one step, runs make (which must fail), then
-# asks make whether the broken step's target is still to be made, undoes the
-# break and checks that the next make gives the files a clean build gives.
+# Failing steps. Each case breaks one step, runs make (which must fail),
+# then checks that the broken step's target is still to be made (missing, or
+# not newer than what it is made from), undoes the break and checks that the
+# next make gives the files a clean build gives.
 cat >"$scratch/cut-converter" <<'EOF'
 #!/bin/sh
 # A converter that writes the start of the export and fails.
@@ -200,20 +190,21 @@ undo_break() {
   esac
 }
 
-# case                   target that must be left to make
+# case                   target that must be left to make, and what it is made from
 cases='
-bad-drawing              LEV11-20.TXT
-cut-export               LEV11-20.TXT
-level-file-unwritable    LEV01-10.stamp
-bad-level-file           LEVELS.stamp
+bad-drawing              LEV11-20.TXT      LEV11-20.DRW
+cut-export               LEV11-20.TXT      LEV11-20.DRW
+level-file-unwritable    LEV01-10.levels   LEV01-10.TXT
+bad-level-file           LEVELS.stamp      LEVEL12.LEV
 '
-while read -r name target; do
+while read -r name target source; do
   [ -n "$name" ] || continue
   break_step "$name"
   if run_make FENTALOR="$converter"; then
     fail "$name: make succeeded"
   fi
-  make -q "$target" && fail "$name: make takes $target as up to date after the failure"
+  [ ! -e "$target" ] || [ "$source" -nt "$target" ] ||
+    fail "$name: $target is left newer than $source, as if the failed step had been done"
   # A level file is kept whole, never deleted: the level file with settings
   # written by hand keeps them.
   for level in LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV; do
@@ -224,8 +215,4 @@ while read -r name target; do
   same_as_by_hand "$name: the make after undoing the break"
 done <<<"$cases"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "examples/Makefile: all checks passed"
+finish examples/Makefile

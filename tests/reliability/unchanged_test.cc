@@ -177,5 +177,30 @@ TEST(Rerun, AFileThatWouldGetItsOwnTextKeepsItsTimeAndIdentity) {
   }
 }
 
+// The dependency file of -M is left as it is too when its text is the
+// same, so that make and ninja, which go by its time, see nothing new; a
+// text that differs replaces it.
+TEST(Rerun, ADependencyFileOfTheSameTextKeepsItsTime) {
+  for (ToolRun run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.name);
+    ScratchDirectory scratch;
+    lay_out(scratch.path());
+    run.arguments.insert(run.arguments.begin(), {"-M", "DEP.D"});
+    const fs::path file = scratch.path() / "DEP.D";
+    RunResult first = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(first.exited && first.status == 0) << describe(first);
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24));
+    const Look before = look_at(file);
+    RunResult second = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(second.exited && second.status == 0) << describe(second);
+    EXPECT_TRUE(look_at(file).identity == before.identity) << "the dependency file was replaced or written";
+
+    write_bytes(file, "OLD: TEXT\n");
+    RunResult third = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(third.exited && third.status == 0) << describe(third);
+    EXPECT_EQ(read_bytes(file), before.text);
+  }
+}
+
 }  // namespace
 }  // namespace reliability

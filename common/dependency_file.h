@@ -1,0 +1,42 @@
+// Dependency files, as make and ninja read them: the targets, a colon and
+// the prerequisites, long lines continued with a backslash, names quoted
+// for make (a blank as "\ ", '$' as "$$", '#' as "\#"). With -MP each
+// prerequisite gets an empty rule of its own, so that a build whose
+// prerequisite was removed does not stop for want of a rule to make it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_output.h"
+
+// What the command line asks for: -M FILE, -MT and -MQ (repeatable), -MP.
+struct DependencyOptions {
+  std::string path;                  // empty: no dependency file
+  std::vector<std::string> targets;  // in place of the run's own, as they go into the file
+  bool phony_prerequisites = false;
+};
+
+// The name as it stands on disk (found ignoring case), or as given when its
+// folder cannot be listed.
+std::string as_on_disk(const std::string& path);
+
+// `name` with the characters that make reads specially quoted.
+std::string quoted_for_make(std::string_view name);
+
+// The text of the file: `targets` (as they are written) depend on
+// `prerequisites` (quoted here), each named once, in the order given; no
+// rule when there is no target.
+std::string dependency_text(const std::vector<std::string>& targets, const std::vector<std::string>& prerequisites,
+                            bool phony_prerequisites);
+
+// In a real run writes the file that `options` ask for, if any, through the
+// same replacement as every output (left as it is when its text is
+// unchanged): its targets are those of -MT and -MQ, else `targets`. The
+// names of `targets` and `prerequisites` are written as they stand on disk,
+// quoted, so that make finds them where case matters. A dry run or a check writes nothing. Ends the
+// run with `failure_status` when the file cannot be written.
+void write_dependency_file(const DependencyOptions& options, const std::vector<std::string>& targets,
+                           const std::vector<std::string>& prerequisites, const RunOutput& output,
+                           int failure_status);

@@ -1,0 +1,3 @@
+stamp.lev a\ b$$\#: LEV01-10.TXT
+
+LEV01-10.TXT:

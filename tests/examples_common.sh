@@ -1,0 +1,50 @@
+# What the tests of examples/ share, sourced by them with their arguments
+# (EXAMPLES_DIR TOOL_DIR...): the tools on PATH, a scratch folder removed at
+# the end, fail and finish, and in $scratch/by-hand and $scratch/by-hand-13
+# what the tools give when run by hand, one step after another, on the
+# examples and on them with level13 (a copy of level11) added to LEV11-20.DRW.
+set -euo pipefail
+examples=$1
+shift
+for dir in "$@"; do PATH="$dir:$PATH"; done
+export PATH
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# Ends the test: 1 when any check failed.
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "$1: all checks passed"
+}
+
+outputs='LEV01-10.TXT LEV11-20.TXT LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC'
+# same_as_by_hand WHAT [FOLDER]: the outputs here are those of by-hand (or FOLDER).
+same_as_by_hand() {
+  for file in $outputs; do
+    cmp -s "$file" "$scratch/${2:-by-hand}/$file" || fail "$1: $file differs from the tools run by hand"
+  done
+}
+add_level13() { sed -n '/^background level11/,/^background level12/p' "$1" | sed '$d' | sed 's/level11/level13/' >>"$1"; }
+
+mkdir "$scratch/by-hand"
+cp "$examples"/* "$scratch/by-hand"
+(
+  cd "$scratch/by-hand"
+  fentalor LEV01-10
+  fentalor LEV11-20
+  prando LEV01-10.TXT
+  prando LEV11-20.TXT
+  toskaren 1-3 11-12
+) >/dev/null
+mkdir "$scratch/by-hand-13"
+cp "$scratch/by-hand"/* "$scratch/by-hand-13"
+add_level13 "$scratch/by-hand-13/LEV11-20.DRW"
+(cd "$scratch/by-hand-13" && fentalor LEV11-20 && prando LEV11-20.TXT && toskaren 1-3 11-13) >/dev/null
