@@ -28,11 +28,11 @@ if command -v zsh >/dev/null; then
 fi
 
 # offered TOOL WORD...: what the completion offers for the last WORD, in
-# the scratch folder, sorted, on one line.
+# the folder $folder (the scratch folder unless set), sorted, on one line.
 offered() {
   local tool=$1
   shift
-  (cd "$scratch" && bash -c '
+  (cd "${folder:-$scratch}" && bash -c '
     source "$1"; tool=$2; shift 2
     COMP_WORDS=("$tool" "$@"); COMP_CWORD=$#
     "_$tool" "$tool" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
@@ -86,5 +86,31 @@ LEVEL02 MAIN.INC level05 old.inc sub|toskaren
 LEVEL02 level05|toskaren OUT.INC 
 ROWS
 fi
+
+# The backgrounds of the exports at hand, as `prando --list` gives them, in
+# a folder holding the sample export: those of the export named, else of
+# every export of the folder.
+folder=$scratch/sample
+mkdir "$folder"
+cp "$(dirname "$0")/../examples/LEV01-10.TXT" "$(dirname "$0")/../examples/LEVEL02.LEV" "$folder"
+while IFS='|' read -r want words; do
+  read -ra typed <<<"$words"
+  [[ -z $words || $words == *' ' ]] && typed+=("")
+  got=$(offered prando "${typed[@]}")
+  [ "$got" = "$want" ] || fail "prando ${words}<TAB> in the sample offers '$got', not '$want'"
+  if command -v zsh >/dev/null; then
+    got=$(cd "$folder" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "prando $words" |
+      paste -sd " ")
+    [ "$got" = "$want" ] || fail "zsh: prando ${words}<TAB> in the sample offers '$got', not '$want'"
+  fi
+done <<'ROWS'
+LEV01-10.TXT level01 level02 level03|
+level01 level02 level03|l
+level01 level02 level03|LEV01-10.TXT level0
+level01 level02 level03|lev01-10 
+level01 level02 level03|--export ./LEV01-10.TXT 
+level01 level02 level03|-n 5 l
+level02|-- 1 level02
+ROWS
 
 finish "completion"
