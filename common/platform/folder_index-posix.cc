@@ -60,6 +60,7 @@ FolderIndex::Listing* FolderIndex::current(const std::string& folder, int& error
   }
   auto kept = listings_.find(opened);
   if (kept != listings_.end() && same_state(info, kept->second.device, kept->second.inode, kept->second.modified)) {
+    kept->second.just_looked = true;
     return &kept->second;
   }
   // The state is taken before the listing: a change made while it is read
@@ -81,6 +82,7 @@ FolderIndex::Listing* FolderIndex::current(const std::string& folder, int& error
     error = listing_error;
     return nullptr;
   }
+  fresh.just_looked = true;
   Listing& stored = listings_[opened];
   stored = std::move(fresh);
   return &stored;
@@ -94,6 +96,21 @@ bool FolderIndex::find(const std::string& folder, const std::string& name, std::
   return true;
 }
 
+void FolderIndex::before_change(const std::string& path) {
+  std::string name;
+  auto kept = listings_.find(folder_part(path, name));
+  if (kept == listings_.end()) return;
+  if (kept->second.just_looked) {
+    kept->second.just_looked = false;
+    return;
+  }
+  struct stat info;
+  if (::stat(kept->first.c_str(), &info) != 0 ||
+      !same_state(info, kept->second.device, kept->second.inode, kept->second.modified)) {
+    listings_.erase(kept);
+  }
+}
+
 FolderIndex::Listing* FolderIndex::after_change(const std::string& path, std::string& name) {
   std::string folder = folder_part(path, name);
   auto kept = listings_.find(folder);
@@ -104,6 +121,7 @@ FolderIndex::Listing* FolderIndex::after_change(const std::string& path, std::st
     return nullptr;
   }
   kept->second.modified = info.st_mtim;
+  kept->second.just_looked = false;
   return &kept->second;
 }
 

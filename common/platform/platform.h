@@ -73,8 +73,10 @@ File duplicate(const File& file, int& error);
 
 // What tells one file from another, and one state of a file from a later
 // one: two looks at a name that give equal identities saw the same file,
-// unchanged (a file rewritten in place changes its size or its time, one
-// put there by a rename is another file).
+// unchanged (a file rewritten in place changes its size, its modification
+// time or its change time, one put there by a rename is another file). The
+// change time is the system's own (POSIX st_ctim, Windows ChangeTime): no
+// program can set it back, as `touch -d` sets back the modification time.
 struct FileIdentity {
   bool exists = false;
   std::uint64_t volume = 0;  // the device (POSIX) or volume serial number (Windows)
@@ -82,9 +84,19 @@ struct FileIdentity {
   std::uint64_t size = 0;
   long long modified_seconds = 0;
   long modified_nanoseconds = 0;
+  long long changed_seconds = 0;  // 0 and 0 where the file system keeps no change time (FAT)
+  long changed_nanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
   bool same_file(const FileIdentity& other) const {
     return exists && other.exists && volume == other.volume && index == other.index;
+  }
+  // True when the times cannot tell two states of the file apart that lie
+  // within one second: no change time, or times in whole seconds only (FAT,
+  // many network shares, ext4 with small inodes). An edit in place that
+  // keeps the size then shows in the text alone.
+  bool times_are_coarse() const {
+    bool no_change_time = changed_seconds == 0 && changed_nanoseconds == 0;
+    return exists && (no_change_time || (modified_nanoseconds == 0 && changed_nanoseconds == 0));
   }
 };
 
@@ -159,8 +171,9 @@ bool remove_name(const std::string& path, int& error);
 
 // Removes the claimed temporary file at `path` through the claim itself
 // where the system allows, so that no other file at the name can be hit,
-// and gives the claim up.
-void remove_claimed(const std::string& path, File& claim);
+// and gives the claim up. False with `error` when the file stays (a folder
+// that only takes new entries, chattr +a).
+bool remove_claimed(const std::string& path, File& claim, int& error);
 
 // Cuts the claimed file to length 0: a leftover's text goes.
 bool empty_file(const File& file, int& error);

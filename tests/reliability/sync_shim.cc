@@ -9,18 +9,24 @@
 // through an opening of the file NAME after its first fails with error
 // number N: the first is the one a tool locks and reads the old text
 // through, a later one reads the file once more to compare the new text
-// with it.
+// with it. With SYNC_SHIM_PAUSE_LOCK=NAME:MARKER the first lock taken on
+// the file NAME waits: the shim makes the file MARKER and locks only once
+// the test has removed it, so that the test can act between the tool's
+// opening of the file and its lock.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -152,4 +158,26 @@ extern "C" int rename(const char* from, const char* to) {
   using Rename = int (*)(const char*, const char*);
   Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
   return real(from, to);
+}
+
+extern "C" int flock(int handle, int operation) {
+  static bool paused = false;
+  const char* value = std::getenv("SYNC_SHIM_PAUSE_LOCK");
+  if (value != nullptr && !paused) {
+    std::string setting(value);
+    size_t colon = setting.find(':');
+    if (colon != std::string::npos && name_of_descriptor(handle) == setting.substr(0, colon)) {
+      paused = true;
+      const std::string marker = setting.substr(colon + 1);
+      using Open = int (*)(const char*, int, ...);
+      Open real_open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+      int made = real_open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (made >= 0) ::close(made);
+      struct stat info;
+      while (::stat(marker.c_str(), &info) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  using Lock = int (*)(int, int);
+  Lock real = reinterpret_cast<Lock>(::dlsym(RTLD_NEXT, "flock"));
+  return real(handle, operation);
 }

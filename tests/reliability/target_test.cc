@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,38 +45,91 @@ void lay_out(const fs::path& folder) {
 const char kEdit[] = "an edit saved while the run was writing; it must be kept\r\n";
 
 #ifndef _WIN32
-// Stops the run once its temporary file holds text, saves an edit of the
-// target as an editor does (a new file renamed over it), and lets the run
-// go on: it must see that the file it read is gone, keep the edit, and fail.
+// What another program does to the target while a run writes it, and the
+// files that must hold their texts afterwards.
+struct Interference {
+  const char* what;
+  // Lays the target out as the case needs it (nothing: as lay_out left
+  // it); gives the folder the file itself stands in.
+  fs::path (*prepare)(const ToolRun& run, const fs::path& folder);
+  // Acts while the run is stopped; gives each file and the text it must
+  // hold once the run has ended.
+  std::vector<std::pair<fs::path, std::string>> (*act)(const ToolRun& run, const fs::path& folder);
+};
+
+// The target's name made a link to the file in first/, with a copy of it in
+// second/.
+fs::path behind_a_link(const ToolRun& run, const fs::path& folder) {
+  fs::create_directories(folder / "first");
+  fs::create_directories(folder / "second");
+  fs::copy_file(folder / run.target, folder / "second" / run.target);
+  fs::rename(folder / run.target, folder / "first" / run.target);
+  fs::create_symlink(fs::path("first") / run.target, folder / run.target);
+  return folder / "first";
+}
+
+const Interference kInterferences[] = {
+    {"an edit saved as a new file renamed over it", nullptr,
+     [](const ToolRun& run, const fs::path& folder) {
+       write_bytes(folder / "edit.tmp", kEdit);
+       fs::rename(folder / "edit.tmp", folder / run.target);
+       return std::vector<std::pair<fs::path, std::string>>{{folder / run.target, kEdit}};
+     }},
+    {"an edit of the same size saved in place, its time set back", nullptr,
+     [](const ToolRun& run, const fs::path& folder) {
+       const fs::path target = folder / run.target;
+       const auto time = fs::last_write_time(target);
+       std::string text = read_bytes(target);
+       text.replace(text.size() - 40, 8, "EDITED!!");
+       write_bytes(target, text);
+       fs::last_write_time(target, time);
+       return std::vector<std::pair<fs::path, std::string>>{{target, text}};
+     }},
+    {"its link pointed at another file", behind_a_link,
+     [](const ToolRun& run, const fs::path& folder) {
+       const std::string old_text = read_bytes(folder / "second" / run.target);
+       fs::remove(folder / run.target);
+       fs::create_symlink(fs::path("second") / run.target, folder / run.target);
+       return std::vector<std::pair<fs::path, std::string>>{{folder / "first" / run.target, old_text},
+                                                            {folder / "second" / run.target, old_text}};
+     }},
+};
+
+// Stops the run once its temporary file holds text, lets another program
+// act on the target, and lets the run go on: it must see that the file it
+// read is not what its name leads to now, unchanged, keep what the other
+// program made, and fail.
 TEST(Target, AnEditSavedDuringTheRunIsKeptAndTheRunFails) {
   for (const ToolRun& run : {prando_run(), toskaren_run()}) {
-    SCOPED_TRACE(run.name);
-    ScratchDirectory scratch;
-    const fs::path& folder = scratch.path();
-    lay_out(folder);
-    StartedTool started = start_tool(run.program, run.arguments, folder);
-    bool stopped = false;
-    while (!test_support::process_has_ended(started.process)) {
-      std::error_code error;
-      if (fs::file_size(folder / run.temporary, error) > 0 && !error) {
-        ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
-        stopped = true;
-        break;
+    for (const Interference& interference : kInterferences) {
+      SCOPED_TRACE(std::string(run.name) + ", " + interference.what);
+      ScratchDirectory scratch;
+      const fs::path& folder = scratch.path();
+      lay_out(folder);
+      const fs::path temporary = (interference.prepare ? interference.prepare(run, folder) : folder) / run.temporary;
+      StartedTool started = start_tool(run.program, run.arguments, folder);
+      bool stopped = false;
+      while (!test_support::process_has_ended(started.process)) {
+        std::error_code error;
+        if (fs::file_size(temporary, error) > 0 && !error) {
+          ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
+          stopped = true;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      ASSERT_TRUE(stopped) << "the run ended before its temporary file held text";
+      const std::vector<std::pair<fs::path, std::string>> kept = interference.act(run, folder);
+      ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
+      RunResult result = finish_tool(started);
+      ASSERT_TRUE(result.exited) << describe(result);
+      EXPECT_EQ(result.status, run.failure_status) << describe(result);
+      const std::string message =
+          "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
+      EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+      for (const auto& [path, text] : kept) EXPECT_TRUE(read_bytes(path) == text) << path << " was not kept";
+      EXPECT_FALSE(fs::exists(temporary));
     }
-    ASSERT_TRUE(stopped) << "the run ended before its temporary file held text";
-    write_bytes(folder / "edit.tmp", kEdit);
-    fs::rename(folder / "edit.tmp", folder / run.target);
-    ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
-    RunResult result = finish_tool(started);
-    ASSERT_TRUE(result.exited) << describe(result);
-    EXPECT_EQ(result.status, run.failure_status) << describe(result);
-    const std::string message =
-        "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
-    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
-    EXPECT_EQ(read_bytes(folder / run.target), kEdit);
-    EXPECT_FALSE(fs::exists(folder / run.temporary));
   }
 }
 
