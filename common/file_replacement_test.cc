@@ -102,11 +102,22 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
       {"made where there was none",
        [](const fs::path& target) { test_support::write_bytes(target.parent_path() / "NEW.LEV", "the edit"); },
        "the edit"},
+      // No second spelling beside the user's file: NEW.LEV is not made.
+      {"made where there was none, in another case",
+       [](const fs::path& target) {
+         test_support::write_bytes(target.parent_path() / "new.lev", "the edit");
+#ifndef _WIN32
+         // The folder's time as a later tick of its clock would leave it.
+         fs::last_write_time(target.parent_path(), fs::file_time_type());
+#endif
+       },
+       nullptr},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.what);
     test_support::write_bytes(root_ / "Levels" / "foo.txt", "the old text");
     fs::remove(root_ / "Levels" / "NEW.LEV");
+    fs::remove(root_ / "Levels" / "new.lev");
     bool creates = std::string(edit.what).find("none") != std::string::npos;
     OutputTarget target;
     ASSERT_FALSE(find_output_target(at(creates ? "Levels/NEW.LEV" : "Levels/foo.txt"), "FOO.$$$", target));

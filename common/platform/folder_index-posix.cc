@@ -11,6 +11,11 @@ namespace platform {
 
 namespace {
 
+// How long a look at a folder stands for its state just before a change of
+// the run's own: less than a tick of the file system's clock, within which
+// another process's change cannot be seen anyway.
+const auto kLookServes = std::chrono::milliseconds(1);
+
 bool same_state(const struct stat& info, dev_t device, ino_t inode, const struct timespec& modified) {
   return info.st_dev == device && info.st_ino == inode && info.st_mtim.tv_sec == modified.tv_sec &&
          info.st_mtim.tv_nsec == modified.tv_nsec;
@@ -60,7 +65,8 @@ FolderIndex::Listing* FolderIndex::current(const std::string& folder, int& error
   }
   auto kept = listings_.find(opened);
   if (kept != listings_.end() && same_state(info, kept->second.device, kept->second.inode, kept->second.modified)) {
-    kept->second.just_looked = true;
+    kept->second.looked = true;
+    kept->second.looked_at = std::chrono::steady_clock::now();
     return &kept->second;
   }
   // The state is taken before the listing: a change made while it is read
@@ -82,7 +88,8 @@ FolderIndex::Listing* FolderIndex::current(const std::string& folder, int& error
     error = listing_error;
     return nullptr;
   }
-  fresh.just_looked = true;
+  fresh.looked = true;
+  fresh.looked_at = std::chrono::steady_clock::now();
   Listing& stored = listings_[opened];
   stored = std::move(fresh);
   return &stored;
@@ -100,8 +107,8 @@ void FolderIndex::before_change(const std::string& path) {
   std::string name;
   auto kept = listings_.find(folder_part(path, name));
   if (kept == listings_.end()) return;
-  if (kept->second.just_looked) {
-    kept->second.just_looked = false;
+  if (kept->second.looked && std::chrono::steady_clock::now() - kept->second.looked_at < kLookServes) {
+    kept->second.looked = false;
     return;
   }
   struct stat info;
@@ -121,7 +128,7 @@ FolderIndex::Listing* FolderIndex::after_change(const std::string& path, std::st
     return nullptr;
   }
   kept->second.modified = info.st_mtim;
-  kept->second.just_looked = false;
+  kept->second.looked = false;
   return &kept->second;
 }
 
