@@ -139,24 +139,6 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
   return {};
 }
 
-// FNV-1a over the whole text of the file at `path`, when that is the file
-// `found`; false when it cannot be read to its end.
-bool text_digest(const std::string& path, const platform::FileIdentity& found, std::uint64_t& digest) {
-  int error = 0;
-  platform::File file = platform::open_for_reading(path, error);
-  if (!file.is_open() || !platform::identity_of(file).same_file(found)) return false;
-  digest = 14695981039346656037ull;
-  char buffer[65536];
-  for (;;) {
-    long count = platform::read_some(file, buffer, sizeof buffer, error);
-    if (count < 0) return false;
-    if (count == 0) return true;
-    for (long at = 0; at < count; ++at) {
-      digest = (digest ^ static_cast<unsigned char>(buffer[at])) * 1099511628211ull;
-    }
-  }
-}
-
 }  // namespace
 
 ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
@@ -330,7 +312,7 @@ ReplacementProblem FileReplacement::open(const OutputTarget& target) {
   // text itself to show it: its digest now, compared before the rename.
   if (found_.times_are_coarse()) {
     std::uint64_t digest = 0;
-    if (text_digest(target_.path, found_, digest)) found_digest_ = digest;
+    if (platform::text_digest(target_.path, found_, digest)) found_digest_ = digest;
   }
   int error = 0;
   if (!claim_created_ && !platform::empty_file(claim_, error)) {
@@ -400,7 +382,7 @@ bool FileReplacement::target_as_found() const {
   }
   if (found_digest_) {
     std::uint64_t digest = 0;
-    if (!text_digest(target_.path, found_, digest) || digest != *found_digest_) return false;
+    if (!platform::text_digest(target_.path, found_, digest) || digest != *found_digest_) return false;
   }
   if (target_.through_link) {
     std::string path = target_.name;

@@ -105,6 +105,11 @@ struct FileIdentity {
 FileIdentity identity_of(const File& file);
 FileIdentity identity_at(const std::string& path);
 
+// A digest (FNV-1a, 64 bits) of the whole text of the file at `path`, when
+// that is the file `found`: for telling two states of a file apart where
+// its times cannot. False when it cannot be read to its end.
+bool text_digest(const std::string& path, const FileIdentity& found, std::uint64_t& digest);
+
 // What stands at a name, looked at without following a link.
 struct Entry {
   enum class Kind { missing, regular, directory, link, other };  // other: FIFO, device, socket

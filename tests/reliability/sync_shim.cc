@@ -12,7 +12,10 @@
 // with it. With SYNC_SHIM_PAUSE_LOCK=NAME:MARKER the first lock taken on
 // the file NAME waits: the shim makes the file MARKER and locks only once
 // the test has removed it, so that the test can act between the tool's
-// opening of the file and its lock.
+// opening of the file and its lock. With SYNC_SHIM_PAUSE_READ=NAME:MARKER
+// the first read of the file NAME that returns bytes waits after it in the
+// same way, so that the test can change the file part of the way through
+// its reading.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -86,8 +89,39 @@ int read_error() {
   return colon != nullptr ? std::atoi(colon + 1) : 0;
 }
 
-// Marks `handle`, just opened at `path`, when its reads are to fail.
+// The setting NAME:MARKER of `variable` split, when NAME is `name`.
+bool pause_setting(const char* variable, const std::string& name, std::string& marker) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr) return false;
+  std::string setting(value);
+  size_t colon = setting.find(':');
+  if (colon == std::string::npos || setting.substr(0, colon) != name) return false;
+  marker = setting.substr(colon + 1);
+  return true;
+}
+
+// Makes the file `marker` and waits until the test removes it.
+void pause_at(const std::string& marker) {
+  using Open = int (*)(const char*, int, ...);
+  Open real_open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+  int made = real_open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (made >= 0) ::close(made);
+  struct stat info;
+  while (::stat(marker.c_str(), &info) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The descriptor whose first read pauses after it, once; -1 when none.
+int pausing_read = -1;
+bool read_paused = false;
+
+// Marks `handle`, just opened at `path`, when its reads are to fail or to
+// pause.
 void note_opening(const char* path, int handle) {
+  std::string marker;
+  if (!read_paused && pausing_read < 0 && handle >= 0 &&
+      pause_setting("SYNC_SHIM_PAUSE_READ", base_name(path), marker)) {
+    pausing_read = handle;
+  }
   const char* value = std::getenv("SYNC_SHIM_FAIL_READ");
   if (value == nullptr || handle < 0 || handle >= kMostDescriptors) return;
   std::string setting(value);
@@ -128,11 +162,19 @@ extern "C" ssize_t read(int handle, void* buffer, size_t size) {
   }
   using Read = ssize_t (*)(int, void*, size_t);
   Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-  return real(handle, buffer, size);
+  ssize_t count = real(handle, buffer, size);
+  std::string marker;
+  if (handle == pausing_read && count > 0 && !read_paused &&
+      pause_setting("SYNC_SHIM_PAUSE_READ", name_of_descriptor(handle), marker)) {
+    read_paused = true;
+    pause_at(marker);
+  }
+  return count;
 }
 
 extern "C" int close(int handle) {
   if (handle >= 0 && handle < kMostDescriptors) failing_reads[handle] = false;
+  if (handle == pausing_read) pausing_read = -1;
   using Close = int (*)(int);
   Close real = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
   return real(handle);
@@ -162,20 +204,10 @@ extern "C" int rename(const char* from, const char* to) {
 
 extern "C" int flock(int handle, int operation) {
   static bool paused = false;
-  const char* value = std::getenv("SYNC_SHIM_PAUSE_LOCK");
-  if (value != nullptr && !paused) {
-    std::string setting(value);
-    size_t colon = setting.find(':');
-    if (colon != std::string::npos && name_of_descriptor(handle) == setting.substr(0, colon)) {
-      paused = true;
-      const std::string marker = setting.substr(colon + 1);
-      using Open = int (*)(const char*, int, ...);
-      Open real_open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
-      int made = real_open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      if (made >= 0) ::close(made);
-      struct stat info;
-      while (::stat(marker.c_str(), &info) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+  std::string marker;
+  if (!paused && pause_setting("SYNC_SHIM_PAUSE_LOCK", name_of_descriptor(handle), marker)) {
+    paused = true;
+    pause_at(marker);
   }
   using Lock = int (*)(int, int);
   Lock real = reinterpret_cast<Lock>(::dlsym(RTLD_NEXT, "flock"));

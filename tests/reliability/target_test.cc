@@ -133,6 +133,45 @@ TEST(Target, AnEditSavedDuringTheRunIsKeptAndTheRunFails) {
   }
 }
 
+// An export rewritten by another program while prando reads it, here after
+// its first read, with the objects of another version: the run takes
+// nothing from it, says so, and leaves the level file as it was.
+TEST(Target, AnExportRewrittenWhileItIsReadGivesNothing) {
+  ScratchDirectory scratch;
+  ScratchDirectory signals;
+  const fs::path& folder = scratch.path();
+  lay_out(folder);
+  const fs::path export_path = folder / "LEV01-10.TXT";
+  // Written well before the run, so that the rewrite gets a time of its own.
+  fs::last_write_time(export_path, fs::last_write_time(export_path) - std::chrono::hours(1));
+  std::string other_version = sample_export();
+  ASSERT_NE(other_version.find("brick:    "), std::string::npos);
+  other_version.replace(other_version.find("brick:    "), 10, "brack:    ");
+  const std::string old_level = read_bytes(folder / "LEVEL02.LEV");
+  const fs::path marker = signals.path() / "paused";
+  RunOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH,
+                         "SYNC_SHIM_PAUSE_READ=LEV01-10.TXT:" + marker.string(), "ASAN_OPTIONS=verify_asan_link_order=0"};
+  options.time_limit_seconds = 30;
+  StartedTool started = start_tool(prando_path(), {"2"}, folder, options);
+  for (int waited = 0; !fs::exists(marker) && waited < 20000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(fs::exists(marker)) << "the run never read the export";
+  write_bytes(export_path, other_version);
+  fs::remove(marker);
+  RunResult result = finish_tool(started);
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, prando_status::kExportNotRead) << describe(result);
+  EXPECT_NE(result.output.find("Error: LEV01-10.TXT changed while it was being read; nothing is taken from it!\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.errors.find("LEV01-10.TXT: error: another program changed it while it was read"), std::string::npos)
+      << result.errors;
+  EXPECT_TRUE(read_bytes(folder / "LEVEL02.LEV") == old_level) << "the level file was written";
+  EXPECT_FALSE(fs::exists(folder / "LEVEL02.$$$"));
+}
+
 // prando on a level file and toskaren told to write its output over that
 // same file, again and again at the same moment: the level file is always
 // prando's complete text, and toskaren refuses the level file.
