@@ -7,6 +7,7 @@
 // too where the system lets it be given.
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -95,6 +97,37 @@ const Interference kInterferences[] = {
      }},
 };
 
+// Runs `run` in `folder`, stops it once its temporary file `temporary`
+// holds text, calls `act` and lets the run go on.
+template <typename Act>
+RunResult run_stopped_once(const ToolRun& run, const fs::path& folder, const fs::path& temporary, Act act) {
+  StartedTool started = start_tool(run.program, run.arguments, folder);
+  bool stopped = false;
+  while (!test_support::process_has_ended(started.process)) {
+    std::error_code error;
+    if (fs::file_size(temporary, error) > 0 && !error) {
+      ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
+      stopped = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_TRUE(stopped) << "the run ended before its temporary file held text";
+  if (stopped) act();
+  ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
+  return finish_tool(started);
+}
+
+void expect_kept_and_failed(const ToolRun& run, const RunResult& result,
+                            const std::vector<std::pair<fs::path, std::string>>& kept, const fs::path& temporary) {
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, run.failure_status) << describe(result);
+  const std::string message = "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
+  EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+  for (const auto& [path, text] : kept) EXPECT_TRUE(read_bytes(path) == text) << path << " was not kept";
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
 // Stops the run once its temporary file holds text, lets another program
 // act on the target, and lets the run go on: it must see that the file it
 // read is not what its name leads to now, unchanged, keep what the other
@@ -107,30 +140,71 @@ TEST(Target, AnEditSavedDuringTheRunIsKeptAndTheRunFails) {
       const fs::path& folder = scratch.path();
       lay_out(folder);
       const fs::path temporary = (interference.prepare ? interference.prepare(run, folder) : folder) / run.temporary;
-      StartedTool started = start_tool(run.program, run.arguments, folder);
-      bool stopped = false;
-      while (!test_support::process_has_ended(started.process)) {
-        std::error_code error;
-        if (fs::file_size(temporary, error) > 0 && !error) {
-          ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
-          stopped = true;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
-      ASSERT_TRUE(stopped) << "the run ended before its temporary file held text";
-      const std::vector<std::pair<fs::path, std::string>> kept = interference.act(run, folder);
-      ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
-      RunResult result = finish_tool(started);
-      ASSERT_TRUE(result.exited) << describe(result);
-      EXPECT_EQ(result.status, run.failure_status) << describe(result);
-      const std::string message =
-          "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
-      EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
-      for (const auto& [path, text] : kept) EXPECT_TRUE(read_bytes(path) == text) << path << " was not kept";
-      EXPECT_FALSE(fs::exists(temporary));
+      std::vector<std::pair<fs::path, std::string>> kept;
+      RunResult result = run_stopped_once(run, folder, temporary, [&] { kept = interference.act(run, folder); });
+      expect_kept_and_failed(run, result, kept, temporary);
     }
   }
+}
+
+// A file system with whole-second times (ext4 with small inodes, made on a
+// loop device), mounted on a folder for as long as it lives.
+class CoarseDisk {
+ public:
+  explicit CoarseDisk(const fs::path& folder) : folder_(folder) {
+    if (!running_as_root()) return;
+    image_ = folder.string() + ".img";
+    const std::string make = "truncate -s 16M '" + image_ + "' && mkfs.ext4 -q -F -I 128 '" + image_ +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image_ + "' '" + folder.string() + "' 2>/dev/null";
+    mounted_ = std::system(make.c_str()) == 0;
+  }
+  ~CoarseDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    if (!image_.empty()) fs::remove(image_);
+  }
+  CoarseDisk(const CoarseDisk&) = delete;
+  CoarseDisk& operator=(const CoarseDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  std::string image_;
+  bool mounted_ = false;
+};
+
+// On whole-second times an edit in place of the same size, saved within
+// the second the run found the target in, leaves size and times as they
+// were: the text itself shows it.
+TEST(Target, AnEditInPlaceWithinTheSameSecondIsKeptOnWholeSecondTimes) {
+  ScratchDirectory scratch;
+  const fs::path folder = scratch.path() / "disk";
+  fs::create_directories(folder);
+  CoarseDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "no file system with whole-second times could be mounted (root, mkfs.ext4, loop)";
+  const ToolRun run = prando_run();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    // All of it early in one second.
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)));
+    lay_out(folder);
+    const fs::path target = folder / run.target;
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    ASSERT_EQ(before.st_ctim.tv_nsec, 0) << "the times of this file system are not whole seconds";
+    std::string edited;
+    RunResult result = run_stopped_once(run, folder, folder / run.temporary, [&] {
+      edited = read_bytes(target);
+      edited.replace(edited.size() - 40, 8, "EDITED!!");
+      write_bytes(target, edited);
+    });
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec) continue;  // the second ran out: the times tell
+    expect_kept_and_failed(run, result, {{target, edited}}, folder / run.temporary);
+    return;
+  }
+  FAIL() << "no attempt kept within one second";
 }
 
 // An export rewritten by another program while prando reads it, here after
