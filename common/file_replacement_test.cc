@@ -1,5 +1,6 @@
 #include "file_replacement.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,6 +77,7 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     const char* what;
     void (*make)(const fs::path& target);
     const char* kept;  // the target's text afterwards; null: no target
+    const char* saved_as = nullptr;  // the name the edit was saved under, where not the target's
   };
   const Edit edits[] = {
 #ifndef _WIN32
@@ -111,7 +113,7 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
          fs::last_write_time(target.parent_path(), fs::file_time_type());
 #endif
        },
-       nullptr},
+       nullptr, "new.lev"},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.what);
@@ -127,8 +129,13 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     edit.make(root_ / "Levels" / "foo.txt");
     ReplacementProblem problem = replacement.finish();
     EXPECT_EQ(problem.step, ReplacementProblem::Step::target_changed);
+    const std::vector<std::string> names = test_support::list_names(root_ / "Levels");
+    if (edit.saved_as != nullptr) {
+      EXPECT_EQ(test_support::read_bytes(root_ / "Levels" / edit.saved_as), "the edit");
+    }
     if (edit.kept == nullptr) {
-      EXPECT_FALSE(fs::exists(target.path));
+      // (Looked for by its spelling: on Windows NEW.LEV is new.lev.)
+      EXPECT_EQ(std::count(names.begin(), names.end(), fs::path(target.path).filename().string()), 0);
     } else {
       EXPECT_EQ(test_support::read_bytes(target.path), edit.kept);
     }
