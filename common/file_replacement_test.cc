@@ -92,6 +92,14 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
 #endif
       {"written in place", [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); },
        "the edit, longer"},
+      // Size and modification time as they were: the change time tells.
+      {"written in place at the same size, its time set back",
+       [](const fs::path& target) {
+         const auto time = fs::last_write_time(target);
+         test_support::write_bytes(target, "the new text");
+         fs::last_write_time(target, time);
+       },
+       "the new text"},
       // Nothing would need replacing, but what the run found is gone all
       // the same.
       {"written in place, to the run's own text",
