@@ -90,13 +90,15 @@ struct FileIdentity {
   bool same_file(const FileIdentity& other) const {
     return exists && other.exists && volume == other.volume && index == other.index;
   }
-  // True when the times cannot tell two states of the file apart that lie
-  // within one second: no change time, or times in whole seconds only (FAT,
-  // many network shares, ext4 with small inodes). An edit in place that
-  // keeps the size then shows in the text alone.
+  // True when the times may not tell apart two states of the file that lie
+  // within a second: no change time, or either time in whole seconds (FAT
+  // keeps modification times in steps of 2 seconds and change times, where
+  // it has them, in steps of 10 ms; many network shares and ext4 with small
+  // inodes keep whole seconds). An edit in place that keeps the size then
+  // shows in the text alone.
   bool times_are_coarse() const {
     bool no_change_time = changed_seconds == 0 && changed_nanoseconds == 0;
-    return exists && (no_change_time || (modified_nanoseconds == 0 && changed_nanoseconds == 0));
+    return exists && (no_change_time || modified_nanoseconds == 0 || changed_nanoseconds == 0);
   }
 };
 
