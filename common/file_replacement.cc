@@ -1,6 +1,7 @@
 #include "file_replacement.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -141,13 +142,13 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
   return {};
 }
 
-ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
-                                      OutputTarget& target) {
+namespace {
+
+// Follows `path`, where `entry` stands, through symbolic links to the file
+// they lead to, and looks at that.
+ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
   using Step = ReplacementProblem::Step;
   int error = 0;
-  std::string path;
-  platform::Entry entry;
-  if (!platform::find_entry(target_path, path, entry, error)) return problem(Step::finding_target, error);
   for (int links = 0;; ++links) {
     // The same rule for every link on the way to the name, in its folders
     // and in those of each path a link leads to.
@@ -173,6 +174,21 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
     if (!platform::read_link(path, leads_to, error)) return problem(Step::finding_target, error);
     path = platform::is_absolute(leads_to) ? leads_to : beside(path, leads_to);
   }
+  return {};
+}
+
+}  // namespace
+
+ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
+                                      OutputTarget& target) {
+  using Step = ReplacementProblem::Step;
+  int error = 0;
+  std::string path;
+  platform::Entry entry;
+  if (!platform::find_entry(target_path, path, entry, error)) return problem(Step::finding_target, error);
+  target.name = path;
+  target.through_link = entry.kind == platform::Entry::Kind::link;
+  if (ReplacementProblem followed = follow_links(path, entry)) return followed;
   switch (entry.kind) {
     case platform::Entry::Kind::missing: {
       // A new file where the name, or the link, points: its folder must be
@@ -211,11 +227,7 @@ FileReplacement::~FileReplacement() { discard(); }
 void FileReplacement::discard() {
   writer_.reset();
   comparison_.reset();
-  if (claim_.is_open() && !in_place_) {
-    InterruptsHeld held;
-    platform::remove_claimed(target_.temp_path, claim_);
-    clear_remove_on_interrupt();
-  }
+  if (claim_.is_open() && !in_place_) remove_temporary_file();
   int ignored = 0;
   platform::close_file(claim_, ignored);
   platform::close_file(target_lock_, ignored);
@@ -273,13 +285,24 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
     if (created || !foreign) return {};
     // A leftover of another user, which that user could still write to
     // through a descriptor kept open: made afresh.
-    {
-      InterruptsHeld held;
-      platform::remove_claimed(path, claim_);
-      clear_remove_on_interrupt();
-    }
+    if (!remove_temporary_file()) return problem(Step::claiming, EPERM);
   }
   return problem(Step::claiming, platform::kExists);
+}
+
+// Removes the claimed temporary file; one that stays (a folder that takes
+// no removals) is named on standard error, for the user to remove, and
+// the next run takes it over as any leftover.
+bool FileReplacement::remove_temporary_file() {
+  InterruptsHeld held;
+  int error = 0;
+  bool removed = platform::remove_claimed(target_.temp_path, claim_, error);
+  clear_remove_on_interrupt();
+  if (!removed) {
+    print_diagnostic(formatted("%s: warning: cannot be removed: %s; it is left, remove it by hand\n",
+                               target_.temp_path.c_str(), error_text(error).c_str()));
+  }
+  return removed;
 }
 
 ReplacementProblem FileReplacement::lock_target() {
@@ -326,6 +349,12 @@ ReplacementProblem FileReplacement::open(const OutputTarget& target) {
   if (ReplacementProblem locked = lock_target()) {
     discard();
     return locked;
+  }
+  // Times too coarse to show an edit in place within their tick leave the
+  // text itself to show it: its digest now, compared before the rename.
+  if (found_.times_are_coarse()) {
+    std::uint64_t digest = 0;
+    if (platform::text_digest(target_.path, found_, digest)) found_digest_ = digest;
   }
   int error = 0;
   if (!claim_created_ && !platform::empty_file(claim_, error)) {
@@ -376,6 +405,36 @@ bool FileReplacement::text_equals_target() {
   return comparison_->error() == 0 && !comparison_->differs();
 }
 
+// True when the target is still what the run found: the same file,
+// unchanged (its text too where its times are coarse), or still no file at
+// its name in any case; and the name the run was given still leads to it
+// through the same links.
+bool FileReplacement::target_as_found() const {
+  if (found_.exists) {
+    if (!(platform::identity_at(target_.path) == found_)) return false;
+  } else {
+    // A file saved meanwhile in another case would stand beside the new one.
+    std::string path;
+    platform::Entry entry;
+    int error = 0;
+    if (!platform::find_entry(target_.path, path, entry, error) || path != target_.path ||
+        entry.kind != platform::Entry::Kind::missing) {
+      return false;
+    }
+  }
+  if (found_digest_) {
+    std::uint64_t digest = 0;
+    if (!platform::text_digest(target_.path, found_, digest) || digest != *found_digest_) return false;
+  }
+  if (target_.through_link) {
+    std::string path = target_.name;
+    platform::Entry entry;
+    int error = 0;
+    if (!platform::look_at(path, entry, error) || follow_links(path, entry) || path != target_.path) return false;
+  }
+  return true;
+}
+
 ReplacementProblem FileReplacement::finish() {
   ReplacementProblem problem = put_in_place();
   discard();
@@ -392,7 +451,7 @@ ReplacementProblem FileReplacement::put_in_place() {
   if (unchanged) {
     // An edit saved meanwhile, even one that made it this very text, is
     // reported as for a replacement.
-    if (!(platform::identity_at(target_.path) == found_)) return problem(Step::target_changed, 0);
+    if (!target_as_found()) return problem(Step::target_changed, 0);
     return {};
   }
   {
@@ -400,7 +459,7 @@ ReplacementProblem FileReplacement::put_in_place() {
     // registration ends with the rename, after which the name may be
     // another run's new temporary file.
     InterruptsHeld held;
-    if (!(platform::identity_at(target_.path) == found_)) return problem(Step::target_changed, 0);
+    if (!target_as_found()) return problem(Step::target_changed, 0);
     platform::release_before_replacing(target_lock_);
     if (!platform::replace_name(target_.temp_path, target_.path, error)) return problem(Step::renaming, error);
     in_place_ = true;

@@ -21,6 +21,7 @@
 // it stands, the link staying a link.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,8 @@ int wait_limit_seconds(const char* setting);
 
 // The target of a run's output as found on disk.
 struct OutputTarget {
+  std::string name;       // the name given, as it stands on disk (before any link)
+  bool through_link = false;
   std::string path;       // the file itself, as it stands on disk (the end of any link)
   std::string temp_path;  // its temporary file, beside it
   bool exists = false;
@@ -111,7 +114,9 @@ class FileReplacement {
 
   // Writes out, flushes and closes the temporary file and puts it in the
   // target's place, when the target is still what the run found (the same
-  // file, size and time; no file where there was none). When the target
+  // file, size and times, and text where its times are too coarse to tell;
+  // no file, in any case, where there was none; reached through the same
+  // links). When the target
   // already holds the new text it is left as it is, with nothing flushed,
   // after the same check that it is still what the run found. The target
   // is as it was after any failure but `flushing_folder`, and the temporary
@@ -124,6 +129,8 @@ class FileReplacement {
   ReplacementProblem lock_target();
   void open_comparison();
   bool text_equals_target();
+  bool target_as_found() const;
+  bool remove_temporary_file();
   void discard();
 
   OutputTarget target_;
@@ -131,6 +138,7 @@ class FileReplacement {
   bool claim_created_ = false;  // made by the claim, so holding no leftover text
   platform::File target_lock_;  // the target, open and locked while the run writes it
   platform::FileIdentity found_;
+  std::optional<std::uint64_t> found_digest_;  // the target's text, where its times are coarse
   // The target as the new text is written, read at a position of its own;
   // none where there is no target or it could not be opened. Destroyed
   // after the writer that hands it the blocks.

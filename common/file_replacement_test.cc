@@ -1,5 +1,6 @@
 #include "file_replacement.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,6 +79,7 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     bool creates;  // the run makes a new file, where the edit makes one too
     void (*make)(const fs::path& target);
     const char* kept;  // the target's text afterwards; null: no target
+    const char* saved_as = nullptr;  // the name the edit was saved under, where not the target's
   };
   const Edit edits[] = {
 #ifndef _WIN32
@@ -92,6 +94,14 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
 #endif
       {"written in place", false, [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); },
        "the edit, longer"},
+      // Size and modification time as they were: the change time tells.
+      {"written in place at the same size, its time set back", false,
+       [](const fs::path& target) {
+         const auto time = fs::last_write_time(target);
+         test_support::write_bytes(target, "the new text");
+         fs::last_write_time(target, time);
+       },
+       "the new text"},
       // Nothing would need replacing, but what the run found is gone all
       // the same.
       {"written in place, to the run's own text", false,
@@ -104,11 +114,22 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
       {"made where there was none", true,
        [](const fs::path& target) { test_support::write_bytes(target.parent_path() / "NEW.LEV", "the edit"); },
        "the edit"},
+      // No second spelling beside the user's file: NEW.LEV is not made.
+      {"made where there was none, in another case", true,
+       [](const fs::path& target) {
+         test_support::write_bytes(target.parent_path() / "new.lev", "the edit");
+#ifndef _WIN32
+         // The folder's time as a later tick of its clock would leave it.
+         fs::last_write_time(target.parent_path(), fs::file_time_type());
+#endif
+       },
+       nullptr, "new.lev"},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.what);
     test_support::write_bytes(root_ / "Levels" / "foo.txt", "the old text");
     fs::remove(root_ / "Levels" / "NEW.LEV");
+    fs::remove(root_ / "Levels" / "new.lev");
     OutputTarget target;
     ASSERT_FALSE(find_output_target(at(edit.creates ? "Levels/NEW.LEV" : "Levels/foo.txt"), "FOO.$$$", target));
     FileReplacement replacement;
@@ -117,8 +138,13 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     edit.make(root_ / "Levels" / "foo.txt");
     ReplacementProblem problem = replacement.finish();
     EXPECT_EQ(problem.step, ReplacementProblem::Step::target_changed);
+    const std::vector<std::string> names = test_support::list_names(root_ / "Levels");
+    if (edit.saved_as != nullptr) {
+      EXPECT_EQ(test_support::read_bytes(root_ / "Levels" / edit.saved_as), "the edit");
+    }
     if (edit.kept == nullptr) {
-      EXPECT_FALSE(fs::exists(target.path));
+      // (Looked for by its spelling: on Windows NEW.LEV is new.lev.)
+      EXPECT_EQ(std::count(names.begin(), names.end(), fs::path(target.path).filename().string()), 0);
     } else {
       EXPECT_EQ(test_support::read_bytes(target.path), edit.kept);
     }

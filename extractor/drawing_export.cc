@@ -1,5 +1,6 @@
 #include "drawing_export.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "dos_names.h"
 #include "failure.h"
 #include "hex_field.h"
+#include "platform/platform.h"
 #include "prando_status.h"
 #include "text_reader.h"
 
@@ -70,6 +72,11 @@ class ExportReader {
             formatted("Error %d opening file %s!\n", error, shown(export_.export_path).c_str()),
             {export_.export_path, 0, "cannot open: " + error_text(error)});
     }
+    opened_ = platform::identity_of(file);
+    if (!platform::resolve_path(export_.export_path, opened_path_, error)) opened_path_ = export_.export_path;
+    if (opened_.times_are_coarse() && !platform::text_digest(opened_path_, opened_, opened_digest_)) {
+      export_changed();
+    }
     reader_.emplace(std::move(file));
     run_.output.progress(formatted("Processing file %s...\n", shown(export_.export_path).c_str()));
     run_.output.progress("\nReading background data...\n");
@@ -81,14 +88,16 @@ class ExportReader {
     reading_ = formatted("before the line \"%s\"", std::string(kObjectsMarker).c_str());
     read_backgrounds();
     if (!export_.any_selected) {
-      run_.output.progress("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
       reader_->close();
+      check_unchanged();
+      run_.output.progress("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
       return ExportOutcome::nothing_requested;
     }
     run_.output.progress("\n\nReading object data...\n");
     reading_ = formatted("before the line \"%s\"", std::string(kPalettesMarker).c_str());
     read_objects();
     reader_->close();
+    check_unchanged();
     run_.output.progress("\n\n");
     return ExportOutcome::loaded;
   }
@@ -120,6 +129,27 @@ class ExportReader {
                                "and begins with \"" + shown_start(piece_) + "\" instead of \".DB\"");
     }
     export_read_error(reader_->piece_line(), what + " begins with \".DB\", found " + found_start(piece_));
+  }
+
+  // What was read is one version of the export: the name still leads to
+  // the file opened, with the same size and times (and, where the times
+  // are too coarse to tell, the same text). A converter's child still
+  // writing it, or another program rewriting it, would otherwise give
+  // backgrounds of one version and objects of another.
+  void check_unchanged() {
+    if (!(platform::identity_at(opened_path_) == opened_)) export_changed();
+    std::uint64_t digest = 0;
+    if (opened_.times_are_coarse() &&
+        (!platform::text_digest(opened_path_, opened_, digest) || digest != opened_digest_)) {
+      export_changed();
+    }
+  }
+
+  [[noreturn]] void export_changed() {
+    fatal(prando_status::kExportNotRead,
+          formatted("\nError: %s changed while it was being read; nothing is taken from it!\n",
+                    export_.export_path.c_str()),
+          {export_.export_path, 0, "another program changed it while it was read; run again once it is complete"});
   }
 
   // The read error of the export, with what was wrong on which line of it
@@ -305,6 +335,9 @@ class ExportReader {
   RunState& run_;
   ExportState& export_;
   std::optional<TextReader> reader_;
+  platform::FileIdentity opened_;
+  std::string opened_path_;  // the export's name as it stands on disk
+  std::uint64_t opened_digest_ = 0;  // where its times are coarse
   std::string piece_;
   // What the reader is in the middle of, for the end of the file there:
   // "in the tile data of LEVEL05".

@@ -11,6 +11,11 @@ namespace platform {
 
 namespace {
 
+// How long a look at a folder stands for its state just before a change of
+// the run's own: less than a tick of the file system's clock, within which
+// another process's change cannot be seen anyway.
+const auto kLookServes = std::chrono::milliseconds(1);
+
 bool same_state(const struct stat& info, dev_t device, ino_t inode, const struct timespec& modified) {
   return info.st_dev == device && info.st_ino == inode && info.st_mtim.tv_sec == modified.tv_sec &&
          info.st_mtim.tv_nsec == modified.tv_nsec;
@@ -60,6 +65,8 @@ FolderIndex::Listing* FolderIndex::current(const std::string& folder, int& error
   }
   auto kept = listings_.find(opened);
   if (kept != listings_.end() && same_state(info, kept->second.device, kept->second.inode, kept->second.modified)) {
+    kept->second.looked = true;
+    kept->second.looked_at = std::chrono::steady_clock::now();
     return &kept->second;
   }
   // The state is taken before the listing: a change made while it is read
@@ -81,6 +88,8 @@ FolderIndex::Listing* FolderIndex::current(const std::string& folder, int& error
     error = listing_error;
     return nullptr;
   }
+  fresh.looked = true;
+  fresh.looked_at = std::chrono::steady_clock::now();
   Listing& stored = listings_[opened];
   stored = std::move(fresh);
   return &stored;
@@ -94,6 +103,21 @@ bool FolderIndex::find(const std::string& folder, const std::string& name, std::
   return true;
 }
 
+void FolderIndex::before_change(const std::string& path) {
+  std::string name;
+  auto kept = listings_.find(folder_part(path, name));
+  if (kept == listings_.end()) return;
+  if (kept->second.looked && std::chrono::steady_clock::now() - kept->second.looked_at < kLookServes) {
+    kept->second.looked = false;
+    return;
+  }
+  struct stat info;
+  if (::stat(kept->first.c_str(), &info) != 0 ||
+      !same_state(info, kept->second.device, kept->second.inode, kept->second.modified)) {
+    listings_.erase(kept);
+  }
+}
+
 FolderIndex::Listing* FolderIndex::after_change(const std::string& path, std::string& name) {
   std::string folder = folder_part(path, name);
   auto kept = listings_.find(folder);
@@ -104,6 +128,7 @@ FolderIndex::Listing* FolderIndex::after_change(const std::string& path, std::st
     return nullptr;
   }
   kept->second.modified = info.st_mtim;
+  kept->second.looked = false;
   return &kept->second;
 }
 

@@ -4,14 +4,21 @@
 // folder of 20,000 other files as in a bare one. A listing is read again
 // when the folder's modification time (or identity) shows that another
 // process changed it; the run's own creations, renames and removals are
-// written into it, so that they cost no new listing.
+// written into it, so that they cost no new listing. The folder's time
+// after such a change is taken as the listing's only when the folder was
+// as listed just before it (a look of a lookup less than a millisecond
+// before serves): a file another program saved meanwhile, in any case, is
+// never hidden by the run's own change after it, and a listing that cannot
+// be trusted is read again at the next lookup.
 //
 // The index lives for the process: the platform seam's free functions
 // reach it, and nothing outside the seam sees it. Its answers are always
 // those of a fresh listing, but for a change another process makes within
-// the same tick of the file system's clock as one of the run's own.
+// the same tick of the file system's clock as one of the run's own, or in
+// the millisecond before one.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +34,11 @@ class FolderIndex {
   // choice is stable; `name` itself when none does. False with `error` when
   // the folder cannot be listed.
   bool find(const std::string& folder, const std::string& name, std::string& found, int& error);
+
+  // The run is about to make, remove or rename the file at `path`: a kept
+  // listing of its folder that another process may have outdated since its
+  // last look is forgotten.
+  void before_change(const std::string& path);
 
   // The run made, removed or renamed the file at `path`.
   void note_created(const std::string& path);
@@ -47,6 +59,11 @@ class FolderIndex {
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec modified {};
+    // When the folder was last seen as listed, by a look that no change of
+    // the run's own has followed yet; a change soon after needs no look of
+    // its own before it.
+    bool looked = false;
+    std::chrono::steady_clock::time_point looked_at;
     // The names by their lower-case form.
     std::unordered_map<std::string, Spellings> names;
   };

@@ -123,6 +123,8 @@ FileIdentity identity_from(const struct stat& info) {
   identity.size = static_cast<std::uint64_t>(info.st_size);
   identity.modified_seconds = static_cast<long long>(info.st_mtim.tv_sec);
   identity.modified_nanoseconds = static_cast<long>(info.st_mtim.tv_nsec);
+  identity.changed_seconds = static_cast<long long>(info.st_ctim.tv_sec);
+  identity.changed_nanoseconds = static_cast<long>(info.st_ctim.tv_nsec);
   return identity;
 }
 
@@ -225,6 +227,11 @@ File open_for_reading(const std::string& path, int& error) {
   std::string resolved;
   LastLook last;
   if (!resolve(path, resolved, last, error)) return File();
+  if (last.missing) {
+    // Nothing at the name in any case, as the lookup just saw.
+    error = ENOENT;
+    return File();
+  }
   // A FIFO or a device is refused before it is opened, where opening alone
   // could wait or act; the check on the open file below settles it. A name
   // just seen as a regular file needs no second look.
@@ -447,6 +454,7 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
   // FIFO (O_NONBLOCK, which a regular file does not heed); otherwise the
   // file is made, only if nothing stands there.
   // The file is made first, since the name is free on almost every run.
+  folder_index().before_change(path);
   int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (handle >= 0) {
     created = true;
@@ -488,6 +496,7 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
 }  // namespace native
 
 bool remove_name(const std::string& path, int& error) {
+  folder_index().before_change(path);
   if (::unlink(path.c_str()) == 0) {
     folder_index().note_removed(path);
     return true;
@@ -497,11 +506,18 @@ bool remove_name(const std::string& path, int& error) {
   return false;
 }
 
-void remove_claimed(const std::string& path, File& claim) {
+bool remove_claimed(const std::string& path, File& claim, int& error) {
   // The claim is held: the name is this run's file.
-  if (::unlink(path.c_str()) == 0) folder_index().note_removed(path);
+  folder_index().before_change(path);
+  bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (removed) {
+    folder_index().note_removed(path);
+  } else {
+    error = errno;
+  }
   int ignored = 0;
   close_file(claim, ignored);
+  return removed;
 }
 
 bool empty_file(const File& file, int& error) {
@@ -562,6 +578,8 @@ void release_before_replacing(File&) {}
 namespace native {
 
 bool replace_name(const std::string& from, const std::string& to, int& error) {
+  folder_index().before_change(from);
+  if (folder_of(to) != folder_of(from)) folder_index().before_change(to);
   if (::rename(from.c_str(), to.c_str()) == 0) {
     folder_index().note_renamed(from, to);
     return true;

@@ -68,6 +68,13 @@ bool information_at(const std::string& path, bool follow, BY_HANDLE_FILE_INFORMA
   return known || type != FILE_TYPE_DISK;
 }
 
+// The time in 100-nanosecond ticks since 1601 that Windows gives, as
+// seconds and nanoseconds.
+void split_ticks(long long ticks, long long& seconds, long& nanoseconds) {
+  seconds = ticks / 10000000;
+  nanoseconds = static_cast<long>(ticks % 10000000 * 100);
+}
+
 FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
   FileIdentity identity;
   identity.exists = true;
@@ -76,8 +83,20 @@ FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
   identity.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   long long ticks = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32 |
                      info.ftLastWriteTime.dwLowDateTime);
-  identity.modified_seconds = ticks / 10000000;
-  identity.modified_nanoseconds = static_cast<long>(ticks % 10000000 * 100);
+  split_ticks(ticks, identity.modified_seconds, identity.modified_nanoseconds);
+  return identity;
+}
+
+// The identity of the open file `handle`, with its change time where the
+// file system keeps one (NTFS; FAT gives none, and it stays 0).
+FileIdentity identity_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return FileIdentity();
+  FileIdentity identity = identity_from(info);
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    split_ticks(basic.ChangeTime.QuadPart, identity.changed_seconds, identity.changed_nanoseconds);
+  }
   return identity;
 }
 
@@ -263,18 +282,16 @@ std::string folder_of(const std::string& path) {
   return separator + 1 == root ? path.substr(0, root) : path.substr(0, separator);
 }
 
-FileIdentity identity_of(const File& file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(as_windows(file.handle()), &info)) return FileIdentity();
-  return identity_from(info);
-}
+FileIdentity identity_of(const File& file) { return identity_of_handle(as_windows(file.handle())); }
 
 FileIdentity identity_at(const std::string& path) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  DWORD type = 0;
-  DWORD code = 0;
-  if (!information_at(path, true, info, type, code) || type != FILE_TYPE_DISK) return FileIdentity();
-  return identity_from(info);
+  HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileIdentity();
+  FileIdentity identity = GetFileType(handle) == FILE_TYPE_DISK ? identity_of_handle(handle) : FileIdentity();
+  CloseHandle(handle);
+  return identity;
 }
 
 bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error) {
@@ -440,14 +457,17 @@ bool remove_name(const std::string& path, int& error) {
   return false;
 }
 
-void remove_claimed(const std::string&, File& claim) {
+bool remove_claimed(const std::string&, File& claim, int& error) {
   // Removed through the claim itself, so that no other file at the name can
   // be hit; gone when the claim is given up.
   FILE_DISPOSITION_INFO disposition;
   disposition.DeleteFile = TRUE;
-  SetFileInformationByHandle(as_windows(claim.handle()), FileDispositionInfo, &disposition, sizeof disposition);
+  bool removed =
+      SetFileInformationByHandle(as_windows(claim.handle()), FileDispositionInfo, &disposition, sizeof disposition);
+  if (!removed) error = last_error();
   int ignored = 0;
   close_file(claim, ignored);
+  return removed;
 }
 
 bool empty_file(const File& file, int& error) {

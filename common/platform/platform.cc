@@ -84,6 +84,20 @@ bool copy_attributes(const std::string& target, const File& file, bool& owner_ke
   return native::copy_attributes(target, file, owner_kept, error);
 }
 
+bool text_digest(const std::string& path, const FileIdentity& found, std::uint64_t& digest) {
+  int error = 0;
+  File file = open_for_reading(path, error);
+  if (!file.is_open() || !identity_of(file).same_file(found)) return false;
+  digest = 14695981039346656037ull;
+  char buffer[65536];
+  for (;;) {
+    long count = read_some(file, buffer, sizeof buffer, error);
+    if (count < 0) return false;
+    if (count == 0) return true;
+    for (long at = 0; at < count; ++at) digest = (digest ^ static_cast<unsigned char>(buffer[at])) * 1099511628211ull;
+  }
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   std::string first_path;
   std::string second_path;

@@ -77,8 +77,10 @@ File duplicate(const File& file, int& error);
 
 // What tells one file from another, and one state of a file from a later
 // one: two looks at a name that give equal identities saw the same file,
-// unchanged (a file rewritten in place changes its size or its time, one
-// put there by a rename is another file).
+// unchanged (a file rewritten in place changes its size, its modification
+// time or its change time, one put there by a rename is another file). The
+// change time is the system's own (POSIX st_ctim, Windows ChangeTime): no
+// program can set it back, as `touch -d` sets back the modification time.
 struct FileIdentity {
   bool exists = false;
   std::uint64_t volume = 0;  // the device (POSIX) or volume serial number (Windows)
@@ -86,9 +88,21 @@ struct FileIdentity {
   std::uint64_t size = 0;
   long long modified_seconds = 0;
   long modified_nanoseconds = 0;
+  long long changed_seconds = 0;  // 0 and 0 where the file system keeps no change time (FAT)
+  long changed_nanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
   bool same_file(const FileIdentity& other) const {
     return exists && other.exists && volume == other.volume && index == other.index;
+  }
+  // True when the times may not tell apart two states of the file that lie
+  // within a second: no change time, or either time in whole seconds (FAT
+  // keeps modification times in steps of 2 seconds and change times, where
+  // it has them, in steps of 10 ms; many network shares and ext4 with small
+  // inodes keep whole seconds). An edit in place that keeps the size then
+  // shows in the text alone.
+  bool times_are_coarse() const {
+    bool no_change_time = changed_seconds == 0 && changed_nanoseconds == 0;
+    return exists && (no_change_time || modified_nanoseconds == 0 || changed_nanoseconds == 0);
   }
 };
 
@@ -96,6 +110,11 @@ struct FileIdentity {
 // links); exists is false when nothing is there or the system cannot say.
 FileIdentity identity_of(const File& file);
 FileIdentity identity_at(const std::string& path);
+
+// A digest (FNV-1a, 64 bits) of the whole text of the file at `path`, when
+// that is the file `found`: for telling two states of a file apart where
+// its times cannot. False when it cannot be read to its end.
+bool text_digest(const std::string& path, const FileIdentity& found, std::uint64_t& digest);
 
 // What stands at a name, looked at without following a link.
 struct Entry {
@@ -174,8 +193,9 @@ bool remove_name(const std::string& path, int& error);
 
 // Removes the claimed temporary file at `path` through the claim itself
 // where the system allows, so that no other file at the name can be hit,
-// and gives the claim up.
-void remove_claimed(const std::string& path, File& claim);
+// and gives the claim up. False with `error` when the file stays (a folder
+// that only takes new entries, chattr +a).
+bool remove_claimed(const std::string& path, File& claim, int& error);
 
 // Cuts the claimed file to length 0: a leftover's text goes.
 bool empty_file(const File& file, int& error);

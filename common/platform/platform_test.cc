@@ -114,6 +114,51 @@ TEST_F(PlatformTest, NamesAreFoundIgnoringCaseAsAFreshListingWouldFindThem) {
   ASSERT_TRUE(platform::remove_name(at("Levels/New.lev"), error));
   EXPECT_EQ(resolved(at("LEVELS/NEW.LEV")), at("Levels/NEW.LEV"));
 }
+
+// A file another process saves in another case while the run's listing is
+// kept, followed by a change of the run's own in that folder: the run's
+// change does not make the listing current again, and the file is found.
+TEST_F(PlatformTest, AFileSavedBeforeTheRunsOwnChangeIsNotHidden) {
+  struct OwnChange {
+    const char* what;
+    void (*make)(const std::string& folder);
+  };
+  const OwnChange changes[] = {
+      {"a temporary file made",
+       [](const std::string& folder) {
+         platform::File claim;
+         bool created = false;
+         int error = 0;
+         ASSERT_EQ(platform::claim_name(folder + "/LEVEL02.$$$", claim, created, error), platform::Claim::claimed);
+       }},
+      {"a temporary file renamed",
+       [](const std::string& folder) {
+         int error = 0;
+         test_support::write_bytes(folder + "/LEVEL02.$$$", "");
+         ASSERT_TRUE(platform::replace_name(folder + "/LEVEL02.$$$", folder + "/LEVEL02.LEV", error));
+       }},
+      {"a file removed",
+       [](const std::string& folder) {
+         int error = 0;
+         ASSERT_TRUE(platform::remove_name(folder + "/foo.txt", error));
+       }},
+  };
+  for (const OwnChange& change : changes) {
+    SCOPED_TRACE(change.what);
+    const fs::path folder = root_ / change.what;
+    fs::create_directories(folder);
+    touch(folder / "foo.txt");
+    // Listed at a time of its own, so that the save below changes the
+    // folder's time at any tick of its clock.
+    fs::last_write_time(folder, fs::file_time_type());
+    EXPECT_EQ(resolved(folder.string() + "/LEVEL03.LEV"), folder.string() + "/LEVEL03.LEV");
+    // Saved well after the run's look, as a user saves while a run writes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    touch(folder / "level03.lev");
+    change.make(folder.string());
+    EXPECT_EQ(resolved(folder.string() + "/LEVEL03.LEV"), folder.string() + "/level03.lev");
+  }
+}
 #endif
 
 #ifndef _WIN32

@@ -8,6 +8,8 @@
 // no FIFO can be made.
 #ifndef _WIN32
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -33,6 +35,35 @@ namespace {
 
 const size_t kSurvivingText = 200 * 1024;
 
+
+#ifndef _WIN32
+// The append-only flag of a folder (chattr +a), cleared again at the end
+// so that the folder can be removed.
+class AppendOnly {
+ public:
+  explicit AppendOnly(const fs::path& folder) : folder_(folder) {}
+  ~AppendOnly() { clear(); }
+  bool set() { return change(FS_APPEND_FL, 0); }
+  void clear() {
+    if (set_) change(0, FS_APPEND_FL);
+  }
+
+ private:
+  bool change(int add, int remove) {
+    int handle = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (handle < 0) return false;
+    int flags = 0;
+    bool changed = ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = (flags | add) & ~remove;
+    changed = changed && ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(handle);
+    if (changed) set_ = add != 0;
+    return changed;
+  }
+  fs::path folder_;
+  bool set_ = false;
+};
+#endif
 
 // The folder of a run: the sample export, a large level file and an older
 // main levels file.
@@ -398,6 +429,81 @@ TEST(HeldName, AnotherUsersLeftoverIsMadeAfreshNotReused) {
     EXPECT_NE(target.st_ino, leftover_file.st_ino) << "the leftover became the target";
     EXPECT_TRUE(read_bytes(scratch.path() / run.target) == replaced) << "the leftover's owner wrote into the target";
     EXPECT_FALSE(fs::exists(leftover));
+  }
+}
+
+// A lock holder that puts an edited target in place and then lets go,
+// between the run's opening of the target and its lock: the run locks the
+// file that is no longer the target's, sees that, opens the new one and goes
+// on, keeping the edit and putting the new block in.
+TEST(HeldName, ATargetReplacedByItsLockHolderIsOpenedAnew) {
+  ScratchDirectory scratch;
+  ScratchDirectory signals;
+  const fs::path folder = scratch.path();
+  lay_out(folder);
+  std::string edited = sample_level_file();
+  edited.insert(edited.rfind(";-----END OF LEVEL."), ";\tan edit saved while the run waited for the lock\r\n");
+  ScratchDirectory expected_folder;
+  lay_out(expected_folder.path());
+  write_bytes(expected_folder.path() / "LEVEL02.LEV", edited);
+  RunResult plain = run_tool(prando_path(), {"2"}, expected_folder.path());
+  ASSERT_TRUE(plain.exited && plain.status == 0) << describe(plain);
+  const std::string expected = read_bytes(expected_folder.path() / "LEVEL02.LEV");
+  ASSERT_NE(expected.find("an edit saved"), std::string::npos);
+  ASSERT_NE(expected, edited) << "the run puts no new block in: the case shows nothing";
+
+  int error = 0;
+  platform::File holder = platform::open_for_reading((folder / "LEVEL02.LEV").string(), error);
+  ASSERT_EQ(platform::try_lock(holder, error), platform::Lock::locked) << error;
+  const fs::path marker = signals.path() / "paused";
+  RunOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, "SYNC_SHIM_PAUSE_LOCK=LEVEL02.LEV:" + marker.string(),
+                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+  options.time_limit_seconds = 30;
+  StartedTool started = start_tool(prando_path(), {"2"}, folder, options);
+  for (int waited = 0; !fs::exists(marker) && waited < 20000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(fs::exists(marker)) << "the run never came to lock the target";
+  write_bytes(folder / "edit.tmp", edited);
+  fs::rename(folder / "edit.tmp", folder / "LEVEL02.LEV");
+  platform::close_file(holder, error);
+  fs::remove(marker);
+  RunResult result = finish_tool(started);
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, 0) << describe(result);
+  EXPECT_NE(result.output.find("done."), std::string::npos) << result.output;
+  EXPECT_TRUE(read_bytes(folder / "LEVEL02.LEV") == expected) << "the edit or the new block is missing";
+  EXPECT_FALSE(fs::exists(folder / "LEVEL02.$$$"));
+}
+
+// A folder that only takes new entries (chattr +a): the rename fails, and
+// so does the removal of the temporary file, which the run names for the
+// user to remove; the next run takes it over as any leftover.
+TEST(ReplacedFile, ATemporaryFileThatCannotBeRemovedIsNamed) {
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    SCOPED_TRACE(run.target);
+    ScratchDirectory scratch;
+    const fs::path folder = scratch.path();
+    lay_out(folder);
+    const std::string old_text = read_bytes(folder / run.target);
+    AppendOnly append_only(folder);
+    if (!append_only.set()) GTEST_SKIP() << "this file system or user cannot make a folder append-only";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SCOPED_TRACE(attempt == 0 ? "first run" : "a run after it");
+      RunResult result = run_tool(run.program, run.arguments, folder);
+      ASSERT_TRUE(result.exited) << describe(result);
+      EXPECT_EQ(result.status, run.failure_status) << describe(result);
+      EXPECT_NE(result.errors.find(run.temporary + ": warning: cannot be removed: "), std::string::npos)
+          << result.errors;
+      EXPECT_NE(result.errors.find("remove it by hand"), std::string::npos) << result.errors;
+      EXPECT_TRUE(read_bytes(folder / run.target) == old_text) << "the target was changed";
+      EXPECT_TRUE(fs::exists(folder / run.temporary));
+    }
+    append_only.clear();
+    RunResult result = run_tool(run.program, run.arguments, folder);
+    ASSERT_TRUE(result.exited && result.status == 0) << describe(result);
+    EXPECT_FALSE(fs::exists(folder / run.temporary));
   }
 }
 

@@ -2,27 +2,35 @@
 // files durable. With SYNC_SHIM_LOG=PATH every fsync, fdatasync and rename
 // is appended to PATH as a line: "fsync file NAME", "fsync folder NAME" or
 // "rename FROM TO" (names without their folders). With
-// SYNC_SHIM_FAIL_FILE=N or SYNC_SHIM_FAIL_FOLDER=N the flush of a regular
-// file or of a folder fails with error number N instead of being done; with
-// SYNC_SHIM_FAIL_FCHMOD=N every fchmod fails with N, as on a file system
-// that keeps no permissions. With SYNC_SHIM_FAIL_READ=NAME:N every read
+// SYNC_SHIM_FAIL_FOLDER=N the flush of a folder fails with error number N
+// instead of being done; with SYNC_SHIM_FAIL_FCHMOD=N every fchmod fails
+// with N, as on a file system that keeps no permissions. With SYNC_SHIM_FAIL_READ=NAME:N every read
 // through an opening of the file NAME after its first fails with error
 // number N: the first is the one a tool locks and reads the old text
 // through, a later one reads the file once more to compare the new text
 // with it. With SYNC_SHIM_LISTINGS=PATH every folder opened for listing
-// (opendir, fdopendir) is appended to PATH as a line "list NAME".
+// (opendir, fdopendir) is appended to PATH as a line "list NAME". With
+// SYNC_SHIM_PAUSE_LOCK=NAME:MARKER the first lock taken on the file NAME
+// waits: the shim makes the file MARKER and locks only once the test has
+// removed it, so that the test can act between the tool's opening of the
+// file and its lock. With SYNC_SHIM_PAUSE_READ=NAME:MARKER the first read of
+// the file NAME that returns bytes waits after it in the same way, so that
+// the test can change the file part of the way through its reading.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -53,9 +61,10 @@ void log_line(const std::string& line, const char* log_variable = "SYNC_SHIM_LOG
   ::close(handle);
 }
 
-// The error number the flush of this descriptor is to fail with, or 0.
+// The error number the flush of this descriptor is to fail with, or 0:
+// only a folder's flush fails (the file's fails through the fault layer).
 int planted_error(bool folder) {
-  const char* value = std::getenv(folder ? "SYNC_SHIM_FAIL_FOLDER" : "SYNC_SHIM_FAIL_FILE");
+  const char* value = folder ? std::getenv("SYNC_SHIM_FAIL_FOLDER") : nullptr;
   return value != nullptr ? std::atoi(value) : 0;
 }
 
@@ -84,8 +93,39 @@ int read_error() {
   return colon != nullptr ? std::atoi(colon + 1) : 0;
 }
 
-// Marks `handle`, just opened at `path`, when its reads are to fail.
+// The setting NAME:MARKER of `variable` split, when NAME is `name`.
+bool pause_setting(const char* variable, const std::string& name, std::string& marker) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr) return false;
+  std::string setting(value);
+  size_t colon = setting.find(':');
+  if (colon == std::string::npos || setting.substr(0, colon) != name) return false;
+  marker = setting.substr(colon + 1);
+  return true;
+}
+
+// Makes the file `marker` and waits until the test removes it.
+void pause_at(const std::string& marker) {
+  using Open = int (*)(const char*, int, ...);
+  Open real_open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+  int made = real_open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (made >= 0) ::close(made);
+  struct stat info;
+  while (::stat(marker.c_str(), &info) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The descriptor whose first read pauses after it, once; -1 when none.
+int pausing_read = -1;
+bool read_paused = false;
+
+// Marks `handle`, just opened at `path`, when its reads are to fail or to
+// pause.
 void note_opening(const char* path, int handle) {
+  std::string marker;
+  if (!read_paused && pausing_read < 0 && handle >= 0 &&
+      pause_setting("SYNC_SHIM_PAUSE_READ", base_name(path), marker)) {
+    pausing_read = handle;
+  }
   const char* value = std::getenv("SYNC_SHIM_FAIL_READ");
   if (value == nullptr || handle < 0 || handle >= kMostDescriptors) return;
   std::string setting(value);
@@ -132,11 +172,19 @@ extern "C" ssize_t read(int handle, void* buffer, size_t size) {
   }
   using Read = ssize_t (*)(int, void*, size_t);
   Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-  return real(handle, buffer, size);
+  ssize_t count = real(handle, buffer, size);
+  std::string marker;
+  if (handle == pausing_read && count > 0 && !read_paused &&
+      pause_setting("SYNC_SHIM_PAUSE_READ", name_of_descriptor(handle), marker)) {
+    read_paused = true;
+    pause_at(marker);
+  }
+  return count;
 }
 
 extern "C" int close(int handle) {
   if (handle >= 0 && handle < kMostDescriptors) failing_reads[handle] = false;
+  if (handle == pausing_read) pausing_read = -1;
   using Close = int (*)(int);
   Close real = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
   return real(handle);
@@ -174,4 +222,16 @@ extern "C" int rename(const char* from, const char* to) {
   using Rename = int (*)(const char*, const char*);
   Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
   return real(from, to);
+}
+
+extern "C" int flock(int handle, int operation) {
+  static bool paused = false;
+  std::string marker;
+  if (!paused && pause_setting("SYNC_SHIM_PAUSE_LOCK", name_of_descriptor(handle), marker)) {
+    paused = true;
+    pause_at(marker);
+  }
+  using Lock = int (*)(int, int);
+  Lock real = reinterpret_cast<Lock>(::dlsym(RTLD_NEXT, "flock"));
+  return real(handle, operation);
 }

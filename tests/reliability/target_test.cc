@@ -7,6 +7,7 @@
 // too where the system lets it be given.
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,8 +17,11 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,39 +47,203 @@ void lay_out(const fs::path& folder) {
 const char kEdit[] = "an edit saved while the run was writing; it must be kept\r\n";
 
 #ifndef _WIN32
-// Stops the run once its temporary file holds text, saves an edit of the
-// target as an editor does (a new file renamed over it), and lets the run
-// go on: it must see that the file it read is gone, keep the edit, and fail.
+// What another program does to the target while a run writes it, and the
+// files that must hold their texts afterwards.
+struct Interference {
+  const char* what;
+  // Lays the target out as the case needs it (nothing: as lay_out left
+  // it); gives the folder the file itself stands in.
+  fs::path (*prepare)(const ToolRun& run, const fs::path& folder);
+  // Acts while the run is stopped; gives each file and the text it must
+  // hold once the run has ended.
+  std::vector<std::pair<fs::path, std::string>> (*act)(const ToolRun& run, const fs::path& folder);
+};
+
+// The target's name made a link to the file in first/, with a copy of it in
+// second/.
+fs::path behind_a_link(const ToolRun& run, const fs::path& folder) {
+  fs::create_directories(folder / "first");
+  fs::create_directories(folder / "second");
+  fs::copy_file(folder / run.target, folder / "second" / run.target);
+  fs::rename(folder / run.target, folder / "first" / run.target);
+  fs::create_symlink(fs::path("first") / run.target, folder / run.target);
+  return folder / "first";
+}
+
+const Interference kInterferences[] = {
+    {"an edit saved as a new file renamed over it", nullptr,
+     [](const ToolRun& run, const fs::path& folder) {
+       write_bytes(folder / "edit.tmp", kEdit);
+       fs::rename(folder / "edit.tmp", folder / run.target);
+       return std::vector<std::pair<fs::path, std::string>>{{folder / run.target, kEdit}};
+     }},
+    {"an edit of the same size saved in place, its time set back", nullptr,
+     [](const ToolRun& run, const fs::path& folder) {
+       const fs::path target = folder / run.target;
+       const auto time = fs::last_write_time(target);
+       std::string text = read_bytes(target);
+       text.replace(text.size() - 40, 8, "EDITED!!");
+       write_bytes(target, text);
+       fs::last_write_time(target, time);
+       return std::vector<std::pair<fs::path, std::string>>{{target, text}};
+     }},
+    {"its link pointed at another file", behind_a_link,
+     [](const ToolRun& run, const fs::path& folder) {
+       const std::string old_text = read_bytes(folder / "second" / run.target);
+       fs::remove(folder / run.target);
+       fs::create_symlink(fs::path("second") / run.target, folder / run.target);
+       return std::vector<std::pair<fs::path, std::string>>{{folder / "first" / run.target, old_text},
+                                                            {folder / "second" / run.target, old_text}};
+     }},
+};
+
+// Runs `run` in `folder`, stops it once its temporary file `temporary`
+// holds text, calls `act` and lets the run go on.
+template <typename Act>
+RunResult run_stopped_once(const ToolRun& run, const fs::path& folder, const fs::path& temporary, Act act) {
+  StartedTool started = start_tool(run.program, run.arguments, folder);
+  bool stopped = false;
+  while (!test_support::process_has_ended(started.process)) {
+    std::error_code error;
+    if (fs::file_size(temporary, error) > 0 && !error) {
+      ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
+      stopped = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_TRUE(stopped) << "the run ended before its temporary file held text";
+  if (stopped) act();
+  ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
+  return finish_tool(started);
+}
+
+void expect_kept_and_failed(const ToolRun& run, const RunResult& result,
+                            const std::vector<std::pair<fs::path, std::string>>& kept, const fs::path& temporary) {
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, run.failure_status) << describe(result);
+  const std::string message = "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
+  EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+  for (const auto& [path, text] : kept) EXPECT_TRUE(read_bytes(path) == text) << path << " was not kept";
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+// Stops the run once its temporary file holds text, lets another program
+// act on the target, and lets the run go on: it must see that the file it
+// read is not what its name leads to now, unchanged, keep what the other
+// program made, and fail.
 TEST(Target, AnEditSavedDuringTheRunIsKeptAndTheRunFails) {
   for (const ToolRun& run : {prando_run(), toskaren_run()}) {
-    SCOPED_TRACE(run.name);
-    ScratchDirectory scratch;
-    const fs::path& folder = scratch.path();
-    lay_out(folder);
-    StartedTool started = start_tool(run.program, run.arguments, folder);
-    bool stopped = false;
-    while (!test_support::process_has_ended(started.process)) {
-      std::error_code error;
-      if (fs::file_size(folder / run.temporary, error) > 0 && !error) {
-        ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
-        stopped = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    for (const Interference& interference : kInterferences) {
+      SCOPED_TRACE(std::string(run.name) + ", " + interference.what);
+      ScratchDirectory scratch;
+      const fs::path& folder = scratch.path();
+      lay_out(folder);
+      const fs::path temporary = (interference.prepare ? interference.prepare(run, folder) : folder) / run.temporary;
+      std::vector<std::pair<fs::path, std::string>> kept;
+      RunResult result = run_stopped_once(run, folder, temporary, [&] { kept = interference.act(run, folder); });
+      expect_kept_and_failed(run, result, kept, temporary);
     }
-    ASSERT_TRUE(stopped) << "the run ended before its temporary file held text";
-    write_bytes(folder / "edit.tmp", kEdit);
-    fs::rename(folder / "edit.tmp", folder / run.target);
-    ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
-    RunResult result = finish_tool(started);
-    ASSERT_TRUE(result.exited) << describe(result);
-    EXPECT_EQ(result.status, run.failure_status) << describe(result);
-    const std::string message =
-        "Error: " + run.target + " changed while it was being rewritten; it is left as it is!\n";
-    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
-    EXPECT_EQ(read_bytes(folder / run.target), kEdit);
-    EXPECT_FALSE(fs::exists(folder / run.temporary));
   }
+}
+
+// A file system with whole-second times (ext4 with small inodes, made on a
+// loop device), mounted on a folder for as long as it lives.
+class CoarseDisk {
+ public:
+  explicit CoarseDisk(const fs::path& folder) : folder_(folder) {
+    if (!running_as_root()) return;
+    image_ = folder.string() + ".img";
+    const std::string make = "truncate -s 16M '" + image_ + "' && mkfs.ext4 -q -F -I 128 '" + image_ +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image_ + "' '" + folder.string() + "' 2>/dev/null";
+    mounted_ = std::system(make.c_str()) == 0;
+  }
+  ~CoarseDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    if (!image_.empty()) fs::remove(image_);
+  }
+  CoarseDisk(const CoarseDisk&) = delete;
+  CoarseDisk& operator=(const CoarseDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  std::string image_;
+  bool mounted_ = false;
+};
+
+// On whole-second times an edit in place of the same size, saved within
+// the second the run found the target in, leaves size and times as they
+// were: the text itself shows it.
+TEST(Target, AnEditInPlaceWithinTheSameSecondIsKeptOnWholeSecondTimes) {
+  ScratchDirectory scratch;
+  const fs::path folder = scratch.path() / "disk";
+  fs::create_directories(folder);
+  CoarseDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "no file system with whole-second times could be mounted (root, mkfs.ext4, loop)";
+  const ToolRun run = prando_run();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    // All of it early in one second.
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)));
+    lay_out(folder);
+    const fs::path target = folder / run.target;
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    ASSERT_EQ(before.st_ctim.tv_nsec, 0) << "the times of this file system are not whole seconds";
+    std::string edited;
+    RunResult result = run_stopped_once(run, folder, folder / run.temporary, [&] {
+      edited = read_bytes(target);
+      edited.replace(edited.size() - 40, 8, "EDITED!!");
+      write_bytes(target, edited);
+    });
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec) continue;  // the second ran out: the times tell
+    expect_kept_and_failed(run, result, {{target, edited}}, folder / run.temporary);
+    return;
+  }
+  FAIL() << "no attempt kept within one second";
+}
+
+// An export rewritten by another program while prando reads it, here after
+// its first read, with the objects of another version: the run takes
+// nothing from it, says so, and leaves the level file as it was.
+TEST(Target, AnExportRewrittenWhileItIsReadGivesNothing) {
+  ScratchDirectory scratch;
+  ScratchDirectory signals;
+  const fs::path& folder = scratch.path();
+  lay_out(folder);
+  const fs::path export_path = folder / "LEV01-10.TXT";
+  // Written well before the run, so that the rewrite gets a time of its own.
+  fs::last_write_time(export_path, fs::last_write_time(export_path) - std::chrono::hours(1));
+  std::string other_version = sample_export();
+  ASSERT_NE(other_version.find("brick:    "), std::string::npos);
+  other_version.replace(other_version.find("brick:    "), 10, "brack:    ");
+  const std::string old_level = read_bytes(folder / "LEVEL02.LEV");
+  const fs::path marker = signals.path() / "paused";
+  RunOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH,
+                         "SYNC_SHIM_PAUSE_READ=LEV01-10.TXT:" + marker.string(), "ASAN_OPTIONS=verify_asan_link_order=0"};
+  options.time_limit_seconds = 30;
+  StartedTool started = start_tool(prando_path(), {"2"}, folder, options);
+  for (int waited = 0; !fs::exists(marker) && waited < 20000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(fs::exists(marker)) << "the run never read the export";
+  write_bytes(export_path, other_version);
+  fs::remove(marker);
+  RunResult result = finish_tool(started);
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, prando_status::kExportNotRead) << describe(result);
+  EXPECT_NE(result.output.find("Error: LEV01-10.TXT changed while it was being read; nothing is taken from it!\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.errors.find("LEV01-10.TXT: error: another program changed it while it was read"), std::string::npos)
+      << result.errors;
+  EXPECT_TRUE(read_bytes(folder / "LEVEL02.LEV") == old_level) << "the level file was written";
+  EXPECT_FALSE(fs::exists(folder / "LEVEL02.$$$"));
 }
 
 // prando on a level file and toskaren told to write its output over that
