@@ -1,10 +1,14 @@
 #include "run_output.h"
 
+#include <cstdio>
+
 #include "exit_status.h"
 
 void RunOutput::progress(const std::string& text) const {
   if (mode_ != RunMode::check && !quiet_) print_output(text);
 }
+
+void RunOutput::send() const { std::fflush(stdout); }
 
 void RunOutput::out_of_date(const std::string& text) {
   any_out_of_date_ = true;

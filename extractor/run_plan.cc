@@ -111,6 +111,9 @@ void process_export(const RunPlan& plan, RunState& run, const std::string& expor
   for (size_t slot = 0; slot < export_state.tables.background_table.size(); ++slot) {
     update_level_file(plan, run, export_state, slot, objects);
   }
+  // What the export's files said goes out now, in one write, before the
+  // next export's converter or its failure.
+  run.output.send();
 }
 
 int run_prando(const std::vector<std::string>& command_line) {

@@ -5,11 +5,11 @@
 // SYNC_SHIM_FAIL_FILE=N or SYNC_SHIM_FAIL_FOLDER=N the flush of a regular
 // file or of a folder fails with error number N instead of being done; with
 // SYNC_SHIM_FAIL_FCHMOD=N every fchmod fails with N, as on a file system
-// that keeps no permissions. With SYNC_SHIM_FAIL_READ=NAME:N every read
-// through an opening of the file NAME after its first fails with error
-// number N: the first is the one a tool locks and reads the old text
-// through, a later one reads the file once more to compare the new text
-// with it.
+// that keeps no permissions. With SYNC_SHIM_FAIL_READ=NAME:N:K,... every
+// read through the K-th opening of the file NAME (counted from 1) fails with
+// error number N; without the list, every opening after the first: the
+// first is the one a tool reads the old text through, a later one reads the
+// file once more to compare the new text with it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,13 +80,22 @@ int read_error() {
   return colon != nullptr ? std::atoi(colon + 1) : 0;
 }
 
+// Whether reads through opening number `opening` (from 1) of the file are
+// to fail, by the list after the second colon of `setting`.
+bool opening_fails(const std::string& setting, int opening) {
+  size_t list = setting.find(':', setting.find(':') + 1);
+  if (list == std::string::npos) return opening > 1;
+  std::string rest = "," + setting.substr(list + 1) + ",";
+  return rest.find("," + std::to_string(opening) + ",") != std::string::npos;
+}
+
 // Marks `handle`, just opened at `path`, when its reads are to fail.
 void note_opening(const char* path, int handle) {
   const char* value = std::getenv("SYNC_SHIM_FAIL_READ");
   if (value == nullptr || handle < 0 || handle >= kMostDescriptors) return;
   std::string setting(value);
   if (base_name(path) != setting.substr(0, setting.find(':'))) return;
-  if (openings++ > 0) failing_reads[handle] = true;
+  if (opening_fails(setting, ++openings)) failing_reads[handle] = true;
 }
 
 template <typename Open>
