@@ -1,7 +1,10 @@
 #include "output_file.h"
 
-OutputFile::OutputFile(RunMode mode, std::string target_path, std::string temp_path)
-    : mode_(mode), target_path_(std::move(target_path)), temp_path_(std::move(temp_path)) {}
+OutputFile::OutputFile(RunMode mode, std::string target_path, std::string temp_path, Judging judging)
+    : mode_(mode),
+      judging_by_(mode == RunMode::write ? judging : Judging::own_reads),
+      target_path_(std::move(target_path)),
+      temp_path_(std::move(temp_path)) {}
 
 ReplacementProblem OutputFile::open() {
   if (ReplacementProblem found = find_output_target(target_path_, temp_path_, target_)) return found;
@@ -12,16 +15,22 @@ ReplacementProblem OutputFile::open() {
     // comparison's own.
     int error = 0;
     if (target_.exists) {
-      target_reading_ = platform::open_for_reading(target_.path, error);
+      target_reading_ = platform::open_found_for_reading(target_.path, error);
       if (!target_reading_.is_open()) return ReplacementProblem{ReplacementProblem::Step::opening_target, error};
     }
-    platform::File existing = target_.exists ? platform::open_for_reading(target_.path, error) : platform::File();
-    if (target_.exists && !existing.is_open())
-      return ReplacementProblem{ReplacementProblem::Step::opening_target, error};
     // A real run needs only to know whether the text differs; a dry run
     // tells the line where it does.
-    comparison_.emplace(std::move(existing), mode_ == RunMode::write ? FileComparison::Lines::not_counted
-                                                                     : FileComparison::Lines::counted);
+    const FileComparison::Lines lines =
+        mode_ == RunMode::write ? FileComparison::Lines::not_counted : FileComparison::Lines::counted;
+    if (judging_by_ == Judging::from_tool_reads) {
+      comparison_.emplace(FileComparison::FedByReads{}, lines);
+    } else {
+      platform::File existing =
+          target_.exists ? platform::open_found_for_reading(target_.path, error) : platform::File();
+      if (target_.exists && !existing.is_open())
+        return ReplacementProblem{ReplacementProblem::Step::opening_target, error};
+      comparison_.emplace(std::move(existing), lines);
+    }
     comparing_writer_.emplace(*comparison_);
     judging_ = true;
   }
@@ -40,6 +49,10 @@ TextWriter* OutputFile::writer() {
   return judging_ ? &*comparing_writer_ : &replacement_.writer();
 }
 
+FileComparison* OutputFile::comparison_of_reads() {
+  return judging_ && judging_by_ == Judging::from_tool_reads ? &*comparison_ : nullptr;
+}
+
 ReplacementProblem OutputFile::finish() {
   wanted_again_ = false;
   if (!judging_) return replacement_.finish();
@@ -51,7 +64,7 @@ ReplacementProblem OutputFile::finish() {
     }
     return {};
   }
-  const bool unchanged = comparison_->error() == 0 && !comparison_->differs();
+  const bool unchanged = comparison_->decided() && comparison_->error() == 0 && !comparison_->differs();
   judging_ = false;
   comparing_writer_.reset();
   comparison_.reset();

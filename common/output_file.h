@@ -25,9 +25,16 @@
 
 class OutputFile {
  public:
+  // How a real run judges a target that exists: from the bytes the tool
+  // reads of it to make the new text, when the tool reads it to its end
+  // (the file is read once for both; see TextReader::copy_reads_to), or by
+  // a reading of its own. A dry run always reads on its own, for the line
+  // of the first difference.
+  enum class Judging { from_tool_reads, own_reads };
+
   // The output `target_path`, written through a temporary file of the file
   // name of `temp_path` beside the file the target's name leads to.
-  OutputFile(RunMode mode, std::string target_path, std::string temp_path);
+  OutputFile(RunMode mode, std::string target_path, std::string temp_path, Judging judging = Judging::own_reads);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -48,6 +55,10 @@ class OutputFile {
   // Where the new text goes, or null when open() stopped.
   TextWriter* writer();
 
+  // The comparison that the tool's reads of the target are to be handed
+  // to (Judging::from_tool_reads, while judging), or null.
+  FileComparison* comparison_of_reads();
+
   // Ends the text at hand. After judging: a dry run's comparison is done (a
   // failed read of the target is `reading_target`); a real run whose text
   // differs, or whose target could not be read to its end, claims the
@@ -67,6 +78,7 @@ class OutputFile {
 
  private:
   RunMode mode_;
+  Judging judging_by_;
   std::string target_path_;
   std::string temp_path_;
   OutputTarget target_;

@@ -192,6 +192,7 @@ void splice_target(OutputFile& file, std::string_view block, const std::string& 
     level_file_failure({ReplacementProblem::Step::opening_target, error}, level_path, temp_path, line_number);
   }
   TextReader reader(std::move(existing), kLevelFileCtrlZ);
+  reader.copy_reads_to(file.comparison_of_reads());
   splice_level_file(reader, file.writer(), block, level_path, line_number);
   reader.close();
 }
@@ -205,14 +206,15 @@ void put_block_in_level_file(RunState& run, const std::string& name, std::string
   const bool writes = run.output.writes();
 
   // A level file that exists is read and judged first, in every mode: the
-  // new text is compared with it as it is made, and a real run claims the
+  // new text is compared with it as it is made (in a real run with the very
+  // bytes the splice reads), and a real run claims the
   // temporary file only when they differ, then reads the level file again
   // under its lock and writes the new text into the temporary file as it
   // reads. A level file read to its end that already holds the new text is
   // left as it is, its folder too. A missing level file has its temporary
   // file claimed at once; when it cannot be had, the failure follows the
   // progress line.
-  OutputFile file(run.output.mode(), level_path, temp_path);
+  OutputFile file(run.output.mode(), level_path, temp_path, OutputFile::Judging::from_tool_reads);
   ReplacementProblem problem = file.open();
   using Step = ReplacementProblem::Step;
   if (problem.step == Step::finding_target || problem.step == Step::link_refused ||

@@ -656,9 +656,10 @@ TEST(Flushes, TheFolderOfTheTarget) {
 // make durable: no flush of the temporary file, no rename and no flush of
 // the folder. Only a comparison that read the whole target says so: one
 // that cannot read it lets the run replace the target as it would one that
-// differs. The target is opened four times then: read and compared while
-// judging, locked and compared again by the replacement; the two
-// comparisons fail.
+// differs. toskaren's target is opened four times then: read and compared
+// while judging, locked and compared again by the replacement; the two
+// comparisons fail. prando compares while judging the very bytes it reads
+// to splice the level file, which no reading can fail apart.
 TEST(Flushes, NoneWhenTheTargetAlreadyHoldsTheText) {
   struct Rerun {
     const char* what;
@@ -670,6 +671,7 @@ TEST(Flushes, NoneWhenTheTargetAlreadyHoldsTheText) {
   };
   for (Tool tool : {Tool::prando, Tool::toskaren}) {
     for (const Rerun& rerun : reruns) {
+      if (rerun.unreadable && tool == Tool::prando) continue;
       SCOPED_TRACE(std::string(tool == Tool::prando ? "prando, " : "toskaren, ") + rerun.what);
       ScratchDirectory scratch;
       Scene scene(tool, scratch.path() / "work");
