@@ -98,14 +98,19 @@ void fatal_read_error(int status, const std::string& path, long& line_number, Di
 }
 
 std::string formatted(const char* format, ...) {
+  // Most texts are short: formatted once into a buffer on the stack, and
+  // only a longer one a second time at its length.
+  char short_text[256];
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
+  int length = std::vsnprintf(short_text, sizeof short_text, format, copy);
   va_end(copy);
   std::string text;
-  if (length > 0) {
+  if (length > 0 && static_cast<size_t>(length) < sizeof short_text) {
+    text.assign(short_text, static_cast<size_t>(length));
+  } else if (length > 0) {
     std::vector<char> buffer(static_cast<size_t>(length) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
     text.assign(buffer.data(), static_cast<size_t>(length));

@@ -26,6 +26,17 @@ uint8_t entry_value(std::string_view piece, size_t k) {
   return static_cast<uint8_t>(hex_field(piece, 6 + 5 * k));
 }
 
+// A loaded name in its column of the names row, ten characters wide, as
+// "%-10s" prints it: without printf, as it is made for every object.
+std::string name_column(const std::string& name) {
+  std::string column = name;
+  if (column.size() < 10) column.append(10 - column.size(), ' ');
+  return column;
+}
+
+// "before the line "MARKER"", where the reading stands between sections.
+std::string before_line(std::string_view marker) { return "before the line \"" + std::string(marker) + "\""; }
+
 // The first 8 characters of a header, cut before the first ':' among them.
 std::string header_name(std::string_view piece) {
   std::string_view name = piece.substr(0, kNameLength);
@@ -74,11 +85,11 @@ class ExportReader {
     run_.output.progress(formatted("Processing file %s...\n", export_.export_path.c_str()));
     run_.output.progress("\nReading background data...\n");
 
-    reading_ = formatted("before the line \"%s\"", std::string(kBackgroundsMarker).c_str());
+    reading_ = before_line(kBackgroundsMarker);
     skip_to(starts_backgrounds);
     next_piece();
 
-    reading_ = formatted("before the line \"%s\"", std::string(kObjectsMarker).c_str());
+    reading_ = before_line(kObjectsMarker);
     read_backgrounds();
     if (!export_.any_selected) {
       run_.output.progress("\nNO REQUESTED BACKGROUNDS FOUND IN THIS FILE!!\a\n");
@@ -86,7 +97,7 @@ class ExportReader {
       return ExportOutcome::nothing_requested;
     }
     run_.output.progress("\n\nReading object data...\n");
-    reading_ = formatted("before the line \"%s\"", std::string(kPalettesMarker).c_str());
+    reading_ = before_line(kPalettesMarker);
     read_objects();
     reader_->close();
     run_.output.progress("\n\n");
@@ -208,8 +219,8 @@ class ExportReader {
     read_tile_data(record, height);
     reading_ = "in the attribute data of " + record.name;
     read_attribute_data(record, height);
-    reading_ = formatted("before the line \"%s\"", std::string(kObjectsMarker).c_str());
-    run_.output.progress(formatted("%-10s", record.name.c_str()));
+    reading_ = before_line(kObjectsMarker);
+    run_.output.progress(name_column(record.name));
   }
 
   [[noreturn]] void invalid_level_data(const std::string& text) {
@@ -275,15 +286,15 @@ class ExportReader {
     object.tiles[3] = entry_value(piece_, 1);
     read_object_line(object, 3, 1);
     object.attribute = entry_value(piece_, 0);
-    reading_ = formatted("before the line \"%s\"", std::string(kPalettesMarker).c_str());
-    run_.output.progress(formatted("%-10s", object.name.c_str()));
+    reading_ = before_line(kPalettesMarker);
+    run_.output.progress(name_column(object.name));
     export_.tables.object_table.push_back(std::move(object));
   }
 
   // Data line `number` (1 to 3) of `object`, with "H'" for its `entries`
   // entries at columns 4 and 9.
   void read_object_line(const ObjectRecord& object, int number, size_t entries) {
-    const std::string what = formatted("data line %d of object %s", number, object.name.c_str());
+    const std::string what = "data line " + std::to_string(number) + " of object " + object.name;
     next_data_piece(what);
     for (size_t k = 0; k < entries; ++k) {
       if (!has_entry(piece_, k)) {
