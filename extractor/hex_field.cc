@@ -27,6 +27,13 @@ int hex_digit_value(char c) { return kHexDigits.value[static_cast<unsigned char>
 }  // namespace
 
 uint16_t hex_field(std::string_view piece, size_t column) {
+  // The common field of an export, two digits and a byte that is none
+  // ("FE,"), taken at once.
+  if (column + 2 < piece.size()) {
+    int high = hex_digit_value(piece[column]);
+    int low = hex_digit_value(piece[column + 1]);
+    if (high >= 0 && low >= 0 && hex_digit_value(piece[column + 2]) < 0) return static_cast<uint16_t>(high * 16 + low);
+  }
   size_t i = column;
   while (i < piece.size() && is_white_space(piece[i])) ++i;
   bool negative = false;
