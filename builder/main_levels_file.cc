@@ -170,11 +170,13 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
 // A file that is neither empty nor a main levels file is somebody's work
 // under the output's name (a level file typed as the first argument, say):
 // it is left as it is.
-void refuse_other_files(OutputFile& file, const std::string& output_path) {
+void refuse_other_files(OutputFile& file, const std::string& output_path, bool after_row = false) {
   if (!file.target_exists()) return;
   int error = 0;
   platform::File existing = file.open_target(error);
-  if (!existing.is_open()) main_file_failure({ReplacementProblem::Step::opening_target, error}, output_path);
+  if (!existing.is_open()) {
+    main_file_failure({ReplacementProblem::Step::opening_target, error}, output_path, after_row);
+  }
   TextReader reader(std::move(existing));
   std::string first_line;
   PieceRead read = reader.read_piece(first_line, kPieceLimit);
@@ -204,7 +206,7 @@ void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
   write_text(*file.writer(), request, output);
   if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path, file.target_exists());
   if (file.text_wanted_again()) {
-    refuse_other_files(file, output_path);
+    refuse_other_files(file, output_path, true);
     write_text(*file.writer(), request, RunOutput("toskaren", output.mode(), true, false));
     if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path);
   }
