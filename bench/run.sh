@@ -18,9 +18,10 @@
 #
 # The cases: (1) reading an export, (2) rewriting a long level file, (3)
 # joining level files, (4) the road of 99 levels through both tools, against
-# the floors; (5) the road of (4) in a folder crowded with 20,000 other
-# files, against the bare folder. Where strace is installed, the system calls
-# a run makes per level file are counted too.
+# the floors, and run again on the folder it brought up to date, against cat
+# of every file it reads; (5) the road of (4) in a folder crowded with
+# 20,000 other files, against the bare folder. Where strace is installed,
+# the system calls a run makes per level file are counted too.
 #
 # The machine may be shared: the times are medians, and a busy neighbour
 # still moves them by some per cent from run to run.
@@ -301,6 +302,14 @@ case_pipeline() {
   result[p_toskaren_floor_rss]=$(peak_kib "$dir" "$floor" main . "$ref")
   timed_pair "$dir" p_road_create "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor" --prepare "$remove"
   timed_pair "$dir" p_road "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor"
+  # Run again on the folder it has just brought up to date, against reading
+  # every file the road reads: the exports, the level files (prando's and
+  # toskaren's readings) and LEVELS.INC.
+  local reads="LEV*.TXT LEVEL[0-9][0-9].LEV LEVEL[0-9][0-9].LEV LEVELS.INC"
+  (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
+  # shellcheck disable=SC2086
+  result[p_read_bytes]=$(cd "$dir" && files_bytes $reads)
+  timed_pair "$dir" p_again "$prando 1-99 && $toskaren 1-99" "cat $reads > /dev/null"
   (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
   check_same_files "$dir" "$ref"
   count_calls "$dir" "$ref"
@@ -313,7 +322,7 @@ case_pipeline() {
 }
 
 # count_calls DIR REF: the system calls of a whole run of prando 1-99,
-# creating the level files and rewriting them, and of bench_floor writing
+# creating the level files and run again on them, up to date, and of bench_floor writing
 # the same files, each divided by the 99 files, as strace -c -f counts them;
 # nothing where strace is not installed.
 count_calls() {
@@ -440,13 +449,15 @@ print_table() {
   echo "    $(megabytes "${result[p_levels]}") of level files; against bench_floor writing the same files with the same fsyncs"
   print_road "(4) prando 1-99 && toskaren 1-99, creating" p_road_create p_road_create_floor "" "" 1.1
   print_road "(4) prando 1-99 && toskaren 1-99, replacing" p_road p_road_floor "" "" 1.1
+  echo "    Again, up to date: against cat of the $(megabytes "${result[p_read_bytes]}") the road reads (exports, level files twice, LEVELS.INC)"
+  print_road "(4) road again, up to date, vs cat of its reads" p_again p_again_floor "" "" 1.5
   print_road "    prando 1-99, creating the level files" p_create p_create_floor "" ""
   print_road "    prando 1-99, rewriting them" p_prando p_prando_floor p_rss p_prando_floor_rss
   print_road "    toskaren 1-99, creating LEVELS.INC" p_tcreate p_tcreate_floor "" ""
   print_road "    toskaren 1-99, replacing LEVELS.INC" p_toskaren p_toskaren_floor p_toskaren_rss p_toskaren_floor_rss
   if [ -n "${result[c_create]:-}" ]; then
     echo "    System calls per level file (strace -c -f of the whole run, / 99): prando creating" \
-      "$(per_file "${result[c_create]}"), rewriting $(per_file "${result[c_rewrite]}"); bench_floor" \
+      "$(per_file "${result[c_create]}"), again up to date $(per_file "${result[c_rewrite]}"); bench_floor" \
       "$(per_file "${result[c_floor]}")"
   fi
   echo
@@ -520,6 +531,7 @@ print_missed() {
   local road_missed=0
   judge_time "(4) creating" p_road_create p_road_create_floor 1.1 "bench_floor" || road_missed=1
   judge_time "(4) replacing" p_road p_road_floor 1.1 "bench_floor" || road_missed=1
+  judge_time "(4) road again, up to date" p_again p_again_floor 1.5 "cat of its reads" || missed=1
   if [ "$road_missed" = 1 ]; then
     missed=1
     echo "            Beyond the floor: prando creating $(minus "${result[p_create]}" "${result[p_create_floor]}") ms," \

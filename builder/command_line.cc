@@ -93,14 +93,20 @@ BuildRequest build_level_list(const std::vector<std::string>& arguments, const R
 }
 
 void refuse_output_among_level_files(const BuildRequest& request) {
-  // The output is looked up once: a name that does not exist yet costs a
-  // listing of its folder.
+  // The output is looked up and looked at once: a name that does not exist
+  // yet costs a listing of its folder. Each level file then costs a lookup
+  // and, where the output exists, a look at the file it names.
   std::string output = as_on_disk(request.output_path);
-  bool output_exists = platform::entry_exists(output);
+  platform::FileIdentity output_file =
+      platform::entry_exists(output) ? platform::identity_at(output) : platform::FileIdentity();
   for (const std::string& entry : request.level_list) {
     std::string level_path = level_path_of(entry);
-    if (equal_ignoring_case(output, as_on_disk(level_path)) ||
-        (output_exists && platform::same_file(output, level_path))) {
+    std::string level_on_disk;
+    int error = 0;
+    bool found = platform::resolve_path(level_path, level_on_disk, error);
+    if (!found) level_on_disk = level_path;
+    if (equal_ignoring_case(output, level_on_disk) ||
+        (found && output_file.exists && output_file.same_file(platform::identity_at(level_on_disk)))) {
       fatal(toskaren_status::kMainLevelsFileFailed,
             formatted("Error: main level file %s is one of the level files!\n", shown(request.output_path).c_str()),
             {request.output_path, 0, "the main levels file would be one of the level files it is built from"});

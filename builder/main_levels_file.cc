@@ -129,27 +129,30 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
 }
 
 // Ends the run at the step where writing the main levels file stopped
-// (status 2). Failures after the levels' row begin on a line of their own.
-[[noreturn]] void main_file_failure(const ReplacementProblem& problem, const std::string& output_path) {
+// (status 2). Failures after the levels' row begin on a line of their own:
+// the opening steps too when `after_row` (a claim after judging).
+[[noreturn]] void main_file_failure(const ReplacementProblem& problem, const std::string& output_path,
+                                    bool after_row = false) {
   using Step = ReplacementProblem::Step;
   const std::string temp_path = temporary_file_of(output_path);
   Diagnostic diagnostic = diagnostic_of(problem, output_path, temp_path);
   const std::string output_shown = shown(output_path);
   const char* output = output_shown.c_str();
+  const char* lead = after_row ? "\n" : "";
   switch (problem.step) {
     case Step::finding_target:
     case Step::link_refused:
     case Step::opening_target:
     case Step::target_read_only:
     case Step::claiming:
-      fatal(toskaren_status::kMainLevelsFileFailed, formatted("Error %d opening file %s!\n", problem.error, output),
-            diagnostic);
+      fatal(toskaren_status::kMainLevelsFileFailed,
+            formatted("%sError %d opening file %s!\n", lead, problem.error, output), diagnostic);
     case Step::reading_target:
       fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d reading file %s!\n", problem.error, output),
             diagnostic);
     case Step::waiting:
       fatal(toskaren_status::kMainLevelsFileFailed,
-            formatted("Error: %s is held by another run; gave up waiting for it!\n", output), diagnostic);
+            formatted("%sError: %s is held by another run; gave up waiting for it!\n", lead, output), diagnostic);
     case Step::target_changed:
       fatal(toskaren_status::kMainLevelsFileFailed,
             formatted("\nError: %s changed while it was being rewritten; it is left as it is!\n", output), diagnostic);
@@ -168,11 +171,13 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
 // A file that is neither empty nor a main levels file is somebody's work
 // under the output's name (a level file typed as the first argument, say):
 // it is left as it is.
-void refuse_other_files(const OutputFile& file, const std::string& output_path) {
+void refuse_other_files(OutputFile& file, const std::string& output_path, bool after_row = false) {
   if (!file.target_exists()) return;
   int error = 0;
   platform::File existing = file.open_target(error);
-  if (!existing.is_open()) main_file_failure({ReplacementProblem::Step::opening_target, error}, output_path);
+  if (!existing.is_open()) {
+    main_file_failure({ReplacementProblem::Step::opening_target, error}, output_path, after_row);
+  }
   TextReader reader(std::move(existing));
   std::string first_line;
   PieceRead read = reader.read_piece(first_line, kPieceLimit);
@@ -192,11 +197,20 @@ void refuse_other_files(const OutputFile& file, const std::string& output_path) 
 void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
   const std::string& output_path = request.output_path;
   output.progress(formatted("Building main level file %s...\n", shown(output_path).c_str()));
+  // An existing main levels file is judged first: a real run claims its
+  // temporary file only when the text differs, and then makes the text
+  // again, with the levels' row already shown, from the level files read
+  // once more. A claim that fails then stands on a line of its own.
   OutputFile file(output.mode(), output_path, temporary_file_of(output_path));
   if (ReplacementProblem problem = file.open()) main_file_failure(problem, output_path);
   refuse_other_files(file, output_path);
   write_text(*file.writer(), request, output);
-  if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path);
+  if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path, file.target_exists());
+  if (file.text_wanted_again()) {
+    refuse_other_files(file, output_path, true);
+    write_text(*file.writer(), request, RunOutput("toskaren", output.mode(), true, false));
+    if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path);
+  }
   if (output.writes()) {
     output.progress("\ndone.\n");
   } else {

@@ -96,10 +96,14 @@ void write_dependency_file(const DependencyOptions& options, const std::vector<s
   const std::string temp_path = temporary_file_of(path);
   OutputFile file(RunMode::write, path, temp_path);
   ReplacementProblem problem = file.open();
-  if (!problem) {
-    // Make reads the file as it is: lines end in a newline alone.
-    file.writer()->write_unchanged(dependency_text(rule_targets, found, options.phony_prerequisites));
+  const std::string text = dependency_text(rule_targets, found, options.phony_prerequisites);
+  // Judged first; a text that differs is written again into the
+  // replacement. Make reads the file as it is: lines end in a newline alone.
+  bool again = true;
+  while (!problem && again) {
+    file.writer()->write_unchanged(text);
     problem = file.finish();
+    again = file.text_wanted_again();
   }
   if (problem) {
     fatal(failure_status, formatted("\nError %d writing file %s!\n", problem.error, path.c_str()),

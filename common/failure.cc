@@ -20,6 +20,10 @@ const char kOutOfMemoryMessage[] = "\nOut of memory!\n";
 // the new-handler can reach nothing else, and may not allocate.
 const char* g_tool = "";
 
+// The error of the first flush of standard output that failed: a stream
+// that failed once may discard what it held and report no error later.
+int g_output_error = 0;
+
 // The new-handler of the tools: operator new calls it when no memory is
 // left, before it would throw. Nothing here allocates: the temporary file
 // goes as on an interrupt, what the run printed is flushed behind the
@@ -108,14 +112,19 @@ void fatal_read_error(int status, const std::string& path, long& line_number, Di
 }
 
 std::string formatted(const char* format, ...) {
+  // Most texts are short: formatted once into a buffer on the stack, and
+  // only a longer one a second time at its length.
+  char short_text[256];
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
+  int length = std::vsnprintf(short_text, sizeof short_text, format, copy);
   va_end(copy);
   std::string text;
-  if (length > 0) {
+  if (length > 0 && static_cast<size_t>(length) < sizeof short_text) {
+    text.assign(short_text, static_cast<size_t>(length));
+  } else if (length > 0) {
     std::vector<char> buffer(static_cast<size_t>(length) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
     text.assign(buffer.data(), static_cast<size_t>(length));
@@ -131,12 +140,14 @@ void print_output(const std::string& text) {
 const char* running_tool() { return g_tool; }
 
 int flush_output() {
-  if (std::fflush(stdout) != 0) return errno != 0 ? errno : EIO;
-  return std::ferror(stdout) ? EIO : 0;
+  errno = 0;
+  if (std::fflush(stdout) != 0 && g_output_error == 0) g_output_error = errno != 0 ? errno : EIO;
+  if (g_output_error == 0 && std::ferror(stdout)) g_output_error = EIO;
+  return g_output_error;
 }
 
 void print_diagnostic(const std::string& line) {
-  std::fflush(stdout);
+  flush_output();
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -60,7 +60,8 @@ std::string formatted(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);
 void print_output(const std::string& text);
 
 // Flushes standard output: 0 when all that was printed is written, else the
-// error number of the failed write (EIO when the system gave none).
+// error number of the first failed write of the run (EIO when the system
+// gave none).
 int flush_output();
 
 // The name of the tool whose run this is ("prando"), as run_tool was given

@@ -13,10 +13,73 @@ size_t common_length(const char* a, const char* b, size_t count) {
   return static_cast<size_t>(std::mismatch(a, a + count, b).first - a);
 }
 
+// The most a comparison fed by reads holds of the side that runs ahead:
+// the reader's buffer and the comparing writer's block, with room to spare.
+const size_t kMostHeld = 512 * 1024;
+
 }  // namespace
 
 FileComparison::FileComparison(platform::File existing, Lines lines)
     : existing_(std::move(existing)), counts_lines_(lines == Lines::counted) {}
+
+FileComparison::FileComparison(FedByReads, Lines lines) : fed_(true), counts_lines_(lines == Lines::counted) {}
+
+size_t FileComparison::match(std::string_view text, std::string_view existing) {
+  size_t available = std::min(text.size(), existing.size());
+  size_t same = common_length(text.data(), existing.data(), available);
+  if (counts_lines_) {
+    line_ += static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(same), '\n'));
+  }
+  if (same < available) differs_ = true;
+  return same;
+}
+
+std::string_view FileComparison::held() const {
+  return std::string_view(held_).substr(held_start_);
+}
+
+void FileComparison::hold(std::string_view bytes, bool new_text) {
+  if (held().empty()) {
+    held_.clear();
+    held_start_ = 0;
+    new_held_ = new_text;
+  }
+  if (bytes.empty()) return;
+  if (held().size() + bytes.size() > kMostHeld) {
+    undecided_ = true;
+    held_.clear();
+    held_start_ = 0;
+    return;
+  }
+  if (held_start_ >= held_.size() / 2) {
+    held_.erase(0, held_start_);
+    held_start_ = 0;
+  }
+  held_.append(bytes);
+}
+
+// The side that runs ahead is held; bytes of the other side are compared
+// with it first, and what is left of them is held in turn.
+void FileComparison::existing_read(std::string_view bytes) {
+  if (!fed_ || differs_ || undecided_ || bytes.empty()) return;
+  if (new_held_) {
+    size_t same = match(held(), bytes);
+    if (differs_) return;
+    held_start_ += same;
+    bytes.remove_prefix(same);
+  }
+  hold(bytes, false);
+}
+
+void FileComparison::compare_fed(std::string_view bytes) {
+  if (!new_held_) {
+    size_t same = match(bytes, held());
+    if (differs_) return;
+    held_start_ += same;
+    bytes.remove_prefix(same);
+  }
+  hold(bytes, true);
+}
 
 size_t FileComparison::read_existing(size_t count) {
   if (buffer_.size() < count) buffer_.resize(count);
@@ -31,17 +94,31 @@ size_t FileComparison::read_existing(size_t count) {
 }
 
 void FileComparison::compare(std::string_view bytes) {
-  if (differs_ || error_ != 0 || bytes.empty()) return;
+  if (differs_ || undecided_ || error_ != 0 || bytes.empty()) return;
+  if (fed_) {
+    compare_fed(bytes);
+    return;
+  }
   size_t available = read_existing(bytes.size());
   if (error_ != 0) return;
-  size_t same = common_length(bytes.data(), buffer_.data(), available);
-  if (counts_lines_) {
-    line_ += static_cast<long>(std::count(bytes.begin(), bytes.begin() + static_cast<long>(same), '\n'));
-  }
-  if (same < bytes.size()) differs_ = true;
+  if (match(bytes, std::string_view(buffer_.data(), available)) < bytes.size()) differs_ = true;
 }
 
 void FileComparison::finish() {
+  if (fed_) {
+    // What is left held of either side is a difference at its first byte.
+    if (!differs_ && !undecided_) {
+      if (!existing_ended_) {
+        undecided_ = true;
+      } else if (!held().empty()) {
+        differs_ = true;
+      }
+    }
+    held_.clear();
+    held_.shrink_to_fit();
+    held_start_ = 0;
+    return;
+  }
   if (!differs_ && error_ == 0 && read_existing(1) > 0) differs_ = true;
   int ignored = 0;
   if (existing_.is_open()) platform::close_file(existing_, ignored);

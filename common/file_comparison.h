@@ -1,11 +1,13 @@
 // Comparing a new text, handed over block by block as it would be written,
-// with the bytes of an existing file, read through a handle of its own. It
+// with the bytes of an existing file, read through a handle of its own or
+// handed over by the reader that reads the file to make the new text. It
 // finds the first byte that differs and the line of the new text it stands
 // on, so that a dry run can tell exactly whether, and from where, a real run
 // would change the file.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,14 @@ class FileComparison {
   // Compares with `existing`; a File that is not open stands for no file,
   // which differs from any text at its first byte.
   explicit FileComparison(platform::File existing, Lines lines = Lines::counted);
+
+  // Compares with the bytes of the existing file that existing_read() hands
+  // over, in the file's order, as another reader reads them, so that the
+  // file is read once for both. Whichever side runs ahead is held, up to a
+  // limit; a comparison that would hold more, or whose file was not read to
+  // its end (existing_ended()), cannot tell (decided() is false).
+  struct FedByReads {};
+  FileComparison(FedByReads, Lines lines);
   FileComparison(const FileComparison&) = delete;
   FileComparison& operator=(const FileComparison&) = delete;
 
@@ -32,7 +42,15 @@ class FileComparison {
   // byte after its end. Closes the file.
   void finish();
 
+  // The next bytes of the existing file, as read; the file read to its end.
+  void existing_read(std::string_view bytes);
+  void existing_ended() { existing_ended_ = true; }
+
   bool differs() const { return differs_; }
+
+  // False when a comparison fed by reads could not tell: a verdict of
+  // differs() or not only counts when this is true.
+  bool decided() const { return !undecided_; }
 
   // The line of the new text, counted from 1, on which the first differing
   // byte stands (a byte after the end of the new text: the line it would
@@ -46,7 +64,27 @@ class FileComparison {
   // Reads up to `count` bytes into buffer_; returns how many were read.
   size_t read_existing(size_t count);
 
+  // Compares the new `text` with the bytes of the file in `existing`, as
+  // far as both go, counting the lines of the part that is the same; a byte
+  // that differs sets differs_. Returns the length of that part.
+  size_t match(std::string_view text, std::string_view existing);
+  // A comparison fed by reads: the new text's bytes against the held ones.
+  void compare_fed(std::string_view bytes);
+  // What is held, of the side that ran ahead.
+  std::string_view held() const;
+  // Keeps `bytes` of one side (the new text's when `new_text`) until the
+  // other side's come, within the limit; held bytes are all of one side.
+  void hold(std::string_view bytes, bool new_text);
+
   platform::File existing_;
+  bool fed_ = false;
+  bool existing_ended_ = false;
+  bool undecided_ = false;
+  // The bytes of the side that ran ahead, from held_start_ on: the existing
+  // file's when new_held_ is false, the new text's otherwise.
+  std::string held_;
+  size_t held_start_ = 0;
+  bool new_held_ = false;
   bool counts_lines_;
   std::vector<char> buffer_;
   long line_ = 1;

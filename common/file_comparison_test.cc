@@ -41,6 +41,41 @@ Verdict compare(const std::string& existing, const std::string& text,
   return {comparison.differs(), comparison.differs() ? comparison.difference_line() : 0};
 }
 
+// The order in which a comparison fed by reads gets the two sides.
+enum class Order { file_first, text_first, in_turn };
+
+// The same comparison fed by reads: the file's bytes and the new text as
+// written to disk (CR LF), in pieces of `piece` bytes, in `order`.
+Verdict compare_fed(const std::string& existing, const std::string& text, Order order, size_t piece) {
+  std::string written;
+  for (char c : text) written += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  FileComparison comparison(FileComparison::FedByReads{}, FileComparison::Lines::counted);
+  size_t read = 0;
+  size_t compared = 0;
+  auto feed_file = [&] {
+    comparison.existing_read(std::string_view(existing).substr(read, piece));
+    read = std::min(existing.size(), read + piece);
+  };
+  auto feed_text = [&] {
+    comparison.compare(std::string_view(written).substr(compared, piece));
+    compared = std::min(written.size(), compared + piece);
+  };
+  while (read < existing.size() || compared < written.size()) {
+    bool file_turn = order == Order::file_first   ? read < existing.size()
+                     : order == Order::text_first ? compared == written.size()
+                                                  : read <= compared && read < existing.size();
+    if (file_turn || compared == written.size()) {
+      feed_file();
+    } else {
+      feed_text();
+    }
+  }
+  comparison.existing_ended();
+  comparison.finish();
+  EXPECT_TRUE(comparison.decided());
+  return {comparison.differs(), comparison.differs() ? comparison.difference_line() : 0};
+}
+
 TEST(FileComparison, FindsTheLineOfTheFirstDifferenceOfTheBytesAsWritten) {
   const std::string big(600000, 'x');  // more than one block of the writer
   struct Case {
@@ -70,6 +105,40 @@ TEST(FileComparison, FindsTheLineOfTheFirstDifferenceOfTheBytesAsWritten) {
     EXPECT_EQ(verdict.line, c.expected.line);
     // Without the lines, as a real run compares: the same verdict.
     EXPECT_EQ(compare(c.existing, c.text, FileComparison::Lines::not_counted).differs, c.expected.differs);
+    // Fed by reads, whichever side comes first: the same verdict and line.
+    for (Order order : {Order::file_first, Order::text_first, Order::in_turn}) {
+      for (size_t piece : {size_t{1}, size_t{5}, size_t{70000}}) {
+        SCOPED_TRACE(testing::Message() << "fed, order " << static_cast<int>(order) << ", pieces of " << piece);
+        // A large file in pieces of one byte takes long; one side wholly
+        // ahead of the other by a large file is past what is held.
+        if (piece == 1 && c.existing.size() > 1000) continue;
+        if (order != Order::in_turn && c.existing.size() > 256 * 1024) continue;
+        Verdict fed = compare_fed(c.existing, c.text, order, piece);
+        EXPECT_EQ(fed.differs, c.expected.differs);
+        EXPECT_EQ(fed.line, c.expected.line);
+      }
+    }
+  }
+}
+
+// A comparison fed by reads decides only on a file read to its end, and
+// holds no more than a reader and a writer run apart.
+TEST(FileComparison, FedByReadsCannotTellWithoutTheEndOrPastItsLimit) {
+  {
+    FileComparison comparison(FileComparison::FedByReads{}, FileComparison::Lines::not_counted);
+    comparison.existing_read("a\r\n");
+    comparison.compare("a\r\n");
+    comparison.finish();
+    EXPECT_FALSE(comparison.decided()) << "the end of the file was not met";
+  }
+  {
+    const std::string ahead(2 * 1024 * 1024, 'x');
+    FileComparison comparison(FileComparison::FedByReads{}, FileComparison::Lines::not_counted);
+    comparison.existing_read(ahead);
+    comparison.existing_ended();
+    comparison.compare(ahead);
+    comparison.finish();
+    EXPECT_FALSE(comparison.decided()) << "2 MiB of the file were held";
   }
 }
 

@@ -285,7 +285,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
     if (created || !foreign) return {};
     // A leftover of another user, which that user could still write to
     // through a descriptor kept open: made afresh.
-    if (!remove_temporary_file()) return problem(Step::claiming, EPERM);
+    if (!remove_temporary_file()) return problem(Step::claiming, platform::kNotPermitted);
   }
   return problem(Step::claiming, platform::kExists);
 }

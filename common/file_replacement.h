@@ -109,8 +109,15 @@ class FileReplacement {
   TextWriter& writer() { return *writer_; }
 
   // A handle for reading the target that open() found and locked: the
-  // very file finish() replaces.
-  platform::File read_target(int& error) const { return platform::duplicate(target_lock_, error); }
+  // very file finish() replaces. None, with error 2, when open() found no
+  // target there.
+  platform::File read_target(int& error) const {
+    if (!target_lock_.is_open()) {
+      error = platform::kNoSuchFile;
+      return platform::File();
+    }
+    return platform::duplicate(target_lock_, error);
+  }
 
   // Writes out, flushes and closes the temporary file and puts it in the
   // target's place, when the target is still what the run found (the same

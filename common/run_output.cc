@@ -7,6 +7,8 @@ void RunOutput::progress(const std::string& text) const {
   if (mode_ != RunMode::check && !quiet_) print_output(text);
 }
 
+void RunOutput::send() const { flush_output(); }
+
 void RunOutput::out_of_date(const std::string& text) {
   any_out_of_date_ = true;
   if (!quiet_) print_output(text);

@@ -29,6 +29,12 @@ class RunOutput {
   // printed unless the run is a check or quiet.
   void progress(const std::string& text) const;
 
+  // Sends out what the run has printed so far: progress to a file or a
+  // pipe waits in standard output's buffer until then (or until the buffer
+  // is full, or the run starts another program or ends), so that a part of
+  // the run costs one write.
+  void send() const;
+
   // A file that a real run would create or change, or an export it would
   // make again: printed in every mode but a quiet run.
   void out_of_date(const std::string& text);

@@ -48,10 +48,12 @@ bool TextReader::fill() {
     return false;
   }
   if (count == 0) {
+    if (copy_to_ != nullptr) copy_to_->existing_ended();
     end_of_data_ = true;
     return false;
   }
   const char* added = buffer_.get() + end_;
+  if (copy_to_ != nullptr) copy_to_->existing_read(std::string_view(added, static_cast<size_t>(count)));
   const void* ctrl_z = std::memchr(added, kCtrlZ, static_cast<size_t>(count));
   if (ctrl_z != nullptr) {
     size_t at = static_cast<size_t>(static_cast<const char*>(ctrl_z) - added);

@@ -89,6 +89,10 @@ class TextReader {
   // CtrlZ::ends_text_only_at_end).
   bool text_after_ctrl_z() const { return text_after_ctrl_z_; }
 
+  // Hands every byte read from here on to `comparison` as well, as it
+  // stands in the file, and the end of the file when a read meets it.
+  void copy_reads_to(FileComparison* comparison) { copy_to_ = comparison; }
+
   void close();
 
  private:
@@ -123,6 +127,7 @@ class TextReader {
   void take(const PieceExtent& extent);
 
   platform::File file_;
+  FileComparison* copy_to_ = nullptr;
   CtrlZ ctrl_z_;
   // Not cleared when made: only what a read fills is ever looked at, so a
   // short file touches no more of it than it needs.

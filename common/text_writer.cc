@@ -5,11 +5,14 @@
 
 namespace {
 // Each write call costs the file system a fixed amount of bookkeeping, so
-// blocks of 256 KiB write a long file markedly faster than blocks of 64 KiB,
-// while the buffer stays small next to the program itself. Only full blocks
-// are written before the end, which keeps those writes on page boundaries;
-// the file system takes them with less work than writes that end mid-page.
-const size_t kBlockSize = 256 * 1024;
+// blocks of 256 KiB (TextWriter::kBlockSize) write a long file markedly
+// faster than blocks of 64 KiB, while the buffer stays small next to the
+// program itself. Only full blocks are written before the end, which keeps
+// those writes on page boundaries; the file system takes them with less work
+// than writes that end mid-page.
+// A writer that only compares writes nothing, so its blocks need not be
+// large; a comparison fed by a reader holds what runs ahead of them.
+const size_t kComparingBlockSize = 64 * 1024;
 // The block starts this small and grows as the text comes, so that a short
 // file takes a short buffer: a level file is a few KiB.
 const size_t kFirstBlockSize = 16 * 1024;
@@ -17,7 +20,8 @@ const size_t kFirstBlockSize = 16 * 1024;
 
 TextWriter::TextWriter(platform::File file) : file_(std::move(file)) {}
 
-TextWriter::TextWriter(FileComparison& comparison) : writes_(false), comparison_(&comparison) {}
+TextWriter::TextWriter(FileComparison& comparison)
+    : writes_(false), comparison_(&comparison), block_size_(kComparingBlockSize) {}
 
 TextWriter::TextWriter(platform::File file, FileComparison& comparison)
     : file_(std::move(file)), comparison_(&comparison) {}
@@ -46,17 +50,17 @@ void TextWriter::write(std::string_view text) {
 
 void TextWriter::put(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (used_ + bytes.size() > capacity_ && capacity_ < kBlockSize) grow(used_ + bytes.size());
+    if (used_ + bytes.size() > capacity_ && capacity_ < block_size_) grow(used_ + bytes.size());
     size_t count = std::min(capacity_ - used_, bytes.size());
     std::memcpy(buffer_.get() + used_, bytes.data(), count);
     used_ += count;
     bytes.remove_prefix(count);
-    if (used_ == kBlockSize) flush();
+    if (used_ == block_size_) flush();
   }
 }
 
 void TextWriter::grow(size_t wanted) {
-  size_t capacity = std::min(kBlockSize, std::max({kFirstBlockSize, 2 * capacity_, wanted}));
+  size_t capacity = std::min(block_size_, std::max({kFirstBlockSize, 2 * capacity_, wanted}));
   // Not cleared: only what is copied in is ever written.
   std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
   if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);

@@ -16,6 +16,9 @@
 
 class TextWriter {
  public:
+  // The largest block handed to the system at once.
+  static constexpr size_t kBlockSize = 256 * 1024;
+
   explicit TextWriter(platform::File file);
   // Compares with `comparison` what it would write; `comparison` must
   // outlive the writer.
@@ -59,6 +62,7 @@ class TextWriter {
   platform::File file_;
   bool writes_ = true;
   FileComparison* comparison_ = nullptr;
+  size_t block_size_ = kBlockSize;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
   size_t used_ = 0;

@@ -28,6 +28,17 @@ uint8_t entry_value(std::string_view piece, size_t k) {
   return static_cast<uint8_t>(hex_field(piece, 6 + 5 * k));
 }
 
+// A loaded name in its column of the names row, ten characters wide, as
+// "%-10s" prints it: without printf, as it is made for every object.
+std::string name_column(const std::string& name) {
+  std::string column = name;
+  if (column.size() < 10) column.append(10 - column.size(), ' ');
+  return column;
+}
+
+// "before the line "MARKER"", where the reading stands between sections.
+std::string before_line(std::string_view marker) { return "before the line \"" + std::string(marker) + "\""; }
+
 // The first 8 characters of a header, cut before the first ':' among them.
 std::string header_name(std::string_view piece) {
   std::string_view name = piece.substr(0, kNameLength);
@@ -81,11 +92,11 @@ class ExportReader {
     run_.output.progress(formatted("Processing file %s...\n", shown(export_.export_path).c_str()));
     run_.output.progress("\nReading background data...\n");
 
-    reading_ = formatted("before the line \"%s\"", std::string(kBackgroundsMarker).c_str());
+    reading_ = before_line(kBackgroundsMarker);
     skip_to(starts_backgrounds);
     next_piece();
 
-    reading_ = formatted("before the line \"%s\"", std::string(kObjectsMarker).c_str());
+    reading_ = before_line(kObjectsMarker);
     read_backgrounds();
     if (!export_.any_selected) {
       reader_->close();
@@ -94,7 +105,7 @@ class ExportReader {
       return ExportOutcome::nothing_requested;
     }
     run_.output.progress("\n\nReading object data...\n");
-    reading_ = formatted("before the line \"%s\"", std::string(kPalettesMarker).c_str());
+    reading_ = before_line(kPalettesMarker);
     read_objects();
     reader_->close();
     check_unchanged();
@@ -246,8 +257,8 @@ class ExportReader {
     read_tile_data(record, height);
     reading_ = "in the attribute data of " + shown(record.name);
     read_attribute_data(record, height);
-    reading_ = formatted("before the line \"%s\"", std::string(kObjectsMarker).c_str());
-    run_.output.progress(formatted("%-10s", shown(record.name).c_str()));
+    reading_ = before_line(kObjectsMarker);
+    run_.output.progress(name_column(shown(record.name)));
   }
 
   [[noreturn]] void invalid_level_data(const std::string& text) {
@@ -313,15 +324,15 @@ class ExportReader {
     object.tiles[3] = entry_value(piece_, 1);
     read_object_line(object, 3, 1);
     object.attribute = entry_value(piece_, 0);
-    reading_ = formatted("before the line \"%s\"", std::string(kPalettesMarker).c_str());
-    run_.output.progress(formatted("%-10s", shown(object.name).c_str()));
+    reading_ = before_line(kPalettesMarker);
+    run_.output.progress(name_column(shown(object.name)));
     export_.tables.object_table.push_back(std::move(object));
   }
 
   // Data line `number` (1 to 3) of `object`, with "H'" for its `entries`
   // entries at columns 4 and 9.
   void read_object_line(const ObjectRecord& object, int number, size_t entries) {
-    const std::string what = formatted("data line %d of object %s", number, shown(object.name).c_str());
+    const std::string what = "data line " + std::to_string(number) + " of object " + shown(object.name);
     next_data_piece(what);
     for (size_t k = 0; k < entries; ++k) {
       if (!has_entry(piece_, k)) {

@@ -16,6 +16,9 @@ TEST(HexField, ReadsTheNumberAtAColumn) {
       {"xxxx  \t 1F", 4, 0x1f},   // white space skipped
       {"aBcD", 0, 0xabcd},        // either case
       {"11E", 0, 0x11e},
+      {"H'fE,", 2, 0xfe},         // two digits and a byte that is none
+      {"H'FE", 2, 0xfe},          // two digits that end the piece
+      {"H'FE0,", 2, 0xfe0},       // a third digit
       {"12345", 0, 0x2345},       // low 16 bits
       {"-1", 0, 0xffff},
       {"+40", 0, 0x40},

@@ -182,46 +182,66 @@ void update_level_file(const RunPlan& plan, RunState& run, const ExportState& ex
   if (plan.report_unmatched) warn_of_unmatched_blocks(run, export_state.export_path, background, objects);
 }
 
+namespace {
+
+// Reads the level file through `file` and splices `block` into the text it
+// writes; a read error ends the run.
+void splice_target(OutputFile& file, std::string_view block, const std::string& level_path,
+                   const std::string& temp_path, long& line_number) {
+  int error = 0;
+  platform::File existing = file.open_target(error);
+  if (!existing.is_open()) {
+    level_file_failure({ReplacementProblem::Step::opening_target, error}, level_path, temp_path, line_number);
+  }
+  TextReader reader(std::move(existing), kLevelFileCtrlZ);
+  reader.copy_reads_to(file.comparison_of_reads());
+  splice_level_file(reader, file.writer(), block, level_path, line_number);
+  reader.close();
+}
+
+}  // namespace
+
 void put_block_in_level_file(RunState& run, const std::string& name, std::string_view block) {
   const std::string level_path = level_file_of(name);
   const std::string temp_path = temporary_file_of_level(name);
   long line_number = 1;
   const bool writes = run.output.writes();
 
-  // A real run claims the temporary file first, so that a run that waits
-  // for another run on the same level file reads the level file only once
-  // that run has put its text in place; the new text then goes straight
-  // into the temporary file as the old one is read. When the temporary file
-  // cannot be had, the level file is still read to its end, so that a read
-  // error is reported first, as it would be if the file had been read
-  // before the temporary file was opened. A dry run reads and refuses the
-  // same, and compares what it would write with the file.
-  OutputFile file(run.output.mode(), level_path, temp_path);
+  // A level file that exists is read and judged first, in every mode: the
+  // new text is compared with it as it is made (in a real run with the very
+  // bytes the splice reads), and a real run claims the
+  // temporary file only when they differ, then reads the level file again
+  // under its lock and writes the new text into the temporary file as it
+  // reads. A level file read to its end that already holds the new text is
+  // left as it is, its folder too. A missing level file has its temporary
+  // file claimed at once; when it cannot be had, the failure follows the
+  // progress line.
+  OutputFile file(run.output.mode(), level_path, temp_path, OutputFile::Judging::from_tool_reads);
   ReplacementProblem problem = file.open();
   using Step = ReplacementProblem::Step;
   if (problem.step == Step::finding_target || problem.step == Step::link_refused ||
       problem.step == Step::opening_target) {
     level_file_failure(problem, level_path, temp_path, line_number);
   }
-  TextWriter* out = file.writer();
   bool exists = file.target_exists();
   if (writes) run.output.progress(formatted(exists ? "Reading %s..." : "Creating %s...", shown(level_path).c_str()));
   if (exists) {
-    int error = 0;
-    platform::File existing = file.open_target(error);
-    if (!existing.is_open()) level_file_failure({Step::opening_target, error}, level_path, temp_path, line_number);
-    TextReader reader(std::move(existing), kLevelFileCtrlZ);
-    splice_level_file(reader, out, block, level_path, line_number);
-    reader.close();
+    splice_target(file, block, level_path, temp_path, line_number);
     if (writes) run.output.progress("\b\b\b, writing...");
   }
   if (problem) level_file_failure(problem, level_path, temp_path, line_number);
   if (!exists) {
+    TextWriter* out = file.writer();
     out->write(template_head(name));
     out->write(block);
     out->write(template_tail());
   }
   if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, line_number);
+  if (file.text_wanted_again()) {
+    line_number = 1;
+    splice_target(file, block, level_path, temp_path, line_number);
+    if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, line_number);
+  }
   if (writes) {
     run.output.progress("\b\b\b, done.\n");
   } else {

@@ -191,6 +191,9 @@ void process_export(const RunPlan& plan, RunState& run, const std::string& expor
     update_level_file(plan, run, export_state, slot, objects);
     run.level_files_done.push_back(level_file_of(export_state.tables.background_table[slot].name));
   }
+  // What the export's files said goes out now, in one write, before the
+  // next export's converter or its failure.
+  run.output.send();
 }
 
 int run_prando(const std::vector<std::string>& command_line) {

@@ -178,7 +178,8 @@ break_step() {
   case $1 in
     bad-drawing) echo 'no such line' >>LEV11-20.DRW ;;
     cut-export) touch LEV11-20.DRW && converter=$scratch/cut-converter ;;
-    level-file-unwritable) touch LEV01-10.DRW && mkdir 'LEVEL03.$$$' ;;
+    # The block edited by hand, so that the run must write the level file.
+    level-file-unwritable) touch LEV01-10.DRW && mkdir 'LEVEL03.$$$' && sed -i 's/;Row 1/;Row one/' LEVEL03.LEV ;;
     bad-level-file) sed -i '1s/START/BEGIN/' LEVEL12.LEV ;;
   esac
 }

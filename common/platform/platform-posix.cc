@@ -238,7 +238,12 @@ File open_for_reading(const std::string& path, int& error) {
   struct stat info;
   bool seen_regular = last.found && S_ISREG(last.info.st_mode);
   if (!seen_regular && ::stat(resolved.c_str(), &info) == 0 && !is_readable_kind(info, error)) return File();
-  int handle = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return open_found_for_reading(resolved, error);
+}
+
+File open_found_for_reading(const std::string& path, int& error) {
+  struct stat info;
+  int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) {
     error = errno;
     return File();

@@ -193,6 +193,9 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error) {
 
 namespace native {
 
+// The lookup costs nothing worth sparing here: the same as open_for_reading.
+File open_found_for_reading(const std::string& path, int& error) { return open_for_reading(path, error); }
+
 File open_for_reading(const std::string& path, int& error) {
   std::string resolved;
   if (!resolve_path(path, resolved, error)) return File();

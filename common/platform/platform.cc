@@ -18,6 +18,13 @@ File open_for_reading(const std::string& path, int& error) {
   return file;
 }
 
+File open_found_for_reading(const std::string& path, int& error) {
+  if (faults::fail(Call::open, path, error)) return File();
+  File file = native::open_found_for_reading(path, error);
+  faults::opened(file, path);
+  return file;
+}
+
 long read_some(File& file, char* buffer, size_t size, int& error) {
   if (faults::fail_transfer(Call::read, file, size, error)) return -1;
   long count = native::read_some(file, buffer, size, error);

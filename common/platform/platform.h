@@ -59,6 +59,10 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error);
 // failure the File is closed and `error` holds the system's error number.
 File open_for_reading(const std::string& path, int& error);
 
+// open_for_reading of a path as it stands on disk, just seen as a regular
+// file (find_entry): no lookup ignoring case, no look before opening.
+File open_found_for_reading(const std::string& path, int& error);
+
 // Reads up to `size` bytes; returns the count, 0 at the end of the file, or
 // -1 with `error` set.
 long read_some(File& file, char* buffer, size_t size, int& error);

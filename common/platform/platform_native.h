@@ -11,6 +11,7 @@
 namespace platform::native {
 
 File open_for_reading(const std::string& path, int& error);
+File open_found_for_reading(const std::string& path, int& error);
 long read_some(File& file, char* buffer, size_t size, int& error);
 bool write_all(File& file, const char* data, size_t size, int& error);
 bool sync_to_disk(File& file, int& error);

@@ -523,10 +523,10 @@ std::vector<Fault> faults() {
        {"FILLER", "LEVEL02.LEV", "LEVELS.INC"}},
       {"file size limit", t, file_size_limit, kToskarenOutputStatus,
        formatted("\nError %d writing file LEVELS.INC!\n", EFBIG), Target::kept, kToskarenFolder},
-      // A failed block stops the run before the next level file is opened,
-      // so the missing file is not what is reported.
-      {"file size limit, then a missing level", t, file_size_limit_then_a_missing_level, kToskarenOutputStatus,
-       formatted("\nError %d writing file LEVELS.INC!\n", EFBIG), Target::kept, kToskarenFolder},
+      // The whole text is judged before any of it is written: the missing
+      // level file is reported, and the file size limit never met.
+      {"file size limit, then a missing level", t, file_size_limit_then_a_missing_level, kToskarenLevelFileStatus,
+       formatted("\nError %d opening file LEVEL03.LEV!\n", ENOENT), Target::kept, kToskarenFolder},
       {"folder not writable", t, folder_not_writable, kToskarenOutputStatus,
        formatted("Error %d opening file LEVELS.INC!\n", EACCES), Target::kept, kToskarenFolder},
       {"level file not readable", t, level_file_not_readable, kToskarenLevelFileStatus,
@@ -651,11 +651,14 @@ TEST(Flushes, TheFolderOfTheTarget) {
 // make durable: no flush of the temporary file, no rename and no flush of
 // the folder. Only a comparison that read the whole target says so: one
 // that cannot read it lets the run replace the target as it would one that
-// differs.
+// differs. toskaren's target is opened four times then: read and compared
+// while judging, locked and compared again by the replacement; the two
+// comparisons fail. prando compares while judging the very bytes it reads
+// to splice the level file, which no reading can fail apart.
 TEST(Flushes, NoneWhenTheTargetAlreadyHoldsTheText) {
   struct Rerun {
     const char* what;
-    bool unreadable;  // reads of the target fail but for the tool's first opening of it
+    bool unreadable;  // reads of the target fail through the comparisons' openings of it
   };
   const Rerun reruns[] = {
       {"the target as a first run left it", false},
@@ -663,6 +666,7 @@ TEST(Flushes, NoneWhenTheTargetAlreadyHoldsTheText) {
   };
   for (Tool tool : {Tool::prando, Tool::toskaren}) {
     for (const Rerun& rerun : reruns) {
+      if (rerun.unreadable && tool == Tool::prando) continue;
       SCOPED_TRACE(std::string(tool == Tool::prando ? "prando, " : "toskaren, ") + rerun.what);
       ScratchDirectory scratch;
       Scene scene(tool, scratch.path() / "work");
@@ -673,7 +677,7 @@ TEST(Flushes, NoneWhenTheTargetAlreadyHoldsTheText) {
       fs::path log = scratch.path() / "sync.log";
       preload_sync_shim(scene, "SYNC_SHIM_LOG=" + log.string());
       if (rerun.unreadable) {
-        scene.options.environment.push_back(formatted("SYNC_SHIM_FAIL_READ=%s:%d", scene.target_name.c_str(), EIO));
+        scene.options.environment.push_back(formatted("SYNC_SHIM_FAIL_READ=%s:%d:2,4", scene.target_name.c_str(), EIO));
       }
       RunResult result = run_tool(tool_path(tool), scene.arguments, scene.folder, scene.options);
       ASSERT_TRUE(result.exited && result.status == 0) << describe(result);

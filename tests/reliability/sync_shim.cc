@@ -4,11 +4,12 @@
 // "rename FROM TO" (names without their folders). With
 // SYNC_SHIM_FAIL_FOLDER=N the flush of a folder fails with error number N
 // instead of being done; with SYNC_SHIM_FAIL_FCHMOD=N every fchmod fails
-// with N, as on a file system that keeps no permissions. With SYNC_SHIM_FAIL_READ=NAME:N every read
-// through an opening of the file NAME after its first fails with error
-// number N: the first is the one a tool locks and reads the old text
-// through, a later one reads the file once more to compare the new text
-// with it. With SYNC_SHIM_LISTINGS=PATH every folder opened for listing
+// with N, as on a file system that keeps no permissions. With
+// SYNC_SHIM_FAIL_READ=NAME:N:K,... every read through the K-th opening of
+// the file NAME (counted from 1) fails with error number N; without the
+// list, every opening after the first: the first is the one a tool reads the
+// old text through, a later one reads the file once more to compare the new
+// text with it. With SYNC_SHIM_LISTINGS=PATH every folder opened for listing
 // (opendir, fdopendir) is appended to PATH as a line "list NAME". With
 // SYNC_SHIM_PAUSE_LOCK=NAME:MARKER the first lock taken on the file NAME
 // waits: the shim makes the file MARKER and locks only once the test has
@@ -93,6 +94,15 @@ int read_error() {
   return colon != nullptr ? std::atoi(colon + 1) : 0;
 }
 
+// Whether reads through opening number `opening` (from 1) of the file are
+// to fail, by the list after the second colon of `setting`.
+bool opening_fails(const std::string& setting, int opening) {
+  size_t list = setting.find(':', setting.find(':') + 1);
+  if (list == std::string::npos) return opening > 1;
+  std::string rest = "," + setting.substr(list + 1) + ",";
+  return rest.find("," + std::to_string(opening) + ",") != std::string::npos;
+}
+
 // The setting NAME:MARKER of `variable` split, when NAME is `name`.
 bool pause_setting(const char* variable, const std::string& name, std::string& marker) {
   const char* value = std::getenv(variable);
@@ -130,7 +140,7 @@ void note_opening(const char* path, int handle) {
   if (value == nullptr || handle < 0 || handle >= kMostDescriptors) return;
   std::string setting(value);
   if (base_name(path) != setting.substr(0, setting.find(':'))) return;
-  if (openings++ > 0) failing_reads[handle] = true;
+  if (opening_fails(setting, ++openings)) failing_reads[handle] = true;
 }
 
 template <typename Open>

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,70 @@ TEST(Rerun, ADependencyFileOfTheSameTextKeepsItsTime) {
     EXPECT_EQ(read_bytes(file), before.text);
   }
 }
+
+#ifndef _WIN32
+// What a look at a name shows of a change to it: the file, its size, the
+// time of its text and the time of its entry.
+struct Stamp {
+  ino_t inode;
+  off_t size;
+  struct timespec modified;
+  struct timespec changed;
+};
+
+bool operator==(const Stamp& a, const Stamp& b) {
+  return a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
+         a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+// The folder's stamp under "." and every entry's under its name.
+std::map<std::string, Stamp> stamps_of(const fs::path& folder) {
+  std::map<std::string, Stamp> stamps;
+  std::vector<std::string> names = list_names(folder);
+  names.push_back(".");
+  for (const std::string& name : names) {
+    struct stat info {};
+    EXPECT_EQ(::lstat((folder / name).c_str(), &info), 0) << name;
+    stamps[name] = {info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  }
+  return stamps;
+}
+
+// The road run again on the folder it has just brought up to date, by a
+// real run, a dry run and a check of each tool: no entry of the folder is
+// made, removed or renamed, and no file is written, its attributes set or
+// its time changed, so that nothing that watches the folder sees a change.
+TEST(Rerun, TheRoadAgainLeavesTheFolderAndEveryFileAsTheyWere) {
+  ScratchDirectory scratch;
+  fs::path folder = scratch.path() / "work";
+  fs::create_directory(folder);
+  lay_out(folder);
+  // The drawing beside its export, older, as the converter leaves it.
+  write_bytes(folder / "LEV01-10.DRW", "");
+  fs::last_write_time(folder / "LEV01-10.DRW", fs::last_write_time(folder / "LEV01-10.TXT") - std::chrono::hours(1));
+  for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+    RunResult first = run_tool(run.program, run.arguments, folder);
+    ASSERT_TRUE(first.exited && first.status == 0) << describe(first);
+  }
+  const std::map<std::string, Stamp> before = stamps_of(folder);
+  ASSERT_EQ(before.size(), 5u);
+  for (const char* mode : {"", "--dry-run", "--check"}) {
+    for (const ToolRun& run : {prando_run(), toskaren_run()}) {
+      SCOPED_TRACE(std::string(run.name) + " " + mode);
+      std::vector<std::string> arguments = run.arguments;
+      if (*mode != '\0') arguments.insert(arguments.begin(), mode);
+      RunResult again = run_tool(run.program, arguments, folder);
+      ASSERT_TRUE(again.exited && again.status == 0) << describe(again) << again.errors;
+      const std::map<std::string, Stamp> after = stamps_of(folder);
+      EXPECT_EQ(after.size(), before.size());
+      for (const auto& [name, stamp] : before) {
+        EXPECT_TRUE(after.count(name) == 1 && after.at(name) == stamp) << name << " changed";
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace reliability
