@@ -58,7 +58,8 @@ const char kExitStatuses[] =
     "     3   A .LEV file cannot be opened or read, or ends before its second\n"
     "         line.\n"
     "     4   A .LEV file is not a valid level file.\n"
-    "     9   Out of memory.\n";
+    "     9   Out of memory.\n"
+    "    10   A dry run's or a check's report cannot be written.\n";
 
 const ToolTexts kToskarenTexts = {
     "toskaren", "TOSKAREN 1.00", "[OPTION]... [MAIN[.INC]] LEVEL...", kUsage, kOptions, kExitStatuses, false};
