@@ -141,10 +141,11 @@ void list_export(const RunPlan& plan, RunState& run, const std::string& export_p
 // that no export read holds, once each.
 void warn_of_backgrounds_not_found(const RunPlan& plan, const RunState& run) {
   std::vector<std::string> missing;
-  for (size_t k = 0; k < plan.level_list.size(); ++k) {
+  const std::vector<std::string>& level_list = plan.line.level_list;
+  for (size_t k = 0; k < level_list.size(); ++k) {
     if (run.entry_found[k]) continue;
-    if (std::find(missing.begin(), missing.end(), plan.level_list[k]) == missing.end()) {
-      missing.push_back(plan.level_list[k]);
+    if (std::find(missing.begin(), missing.end(), level_list[k]) == missing.end()) {
+      missing.push_back(level_list[k]);
     }
   }
   if (missing.empty()) return;
@@ -157,19 +158,6 @@ std::string decade_export_name(int decade) {
   int first = 10 * decade + 1;
   int last = decade == 9 ? 99 : 10 * decade + 10;
   return formatted("LEV%02d-%02d.TXT", first, last);
-}
-
-// The plan of the command line: what to read and what to ask for.
-RunPlan plan_of(const CommandLine& line, const ToolArguments& command) {
-  RunPlan plan;
-  plan.export_named = line.file_named;
-  plan.export_path = line.file_path;
-  plan.selection_given = line.level_arguments_given;
-  plan.level_list = line.level_list;
-  plan.decade_flags = line.decade_flags;
-  plan.report_unmatched = command.unmatched;
-  plan.list_only = command.list;
-  return plan;
 }
 
 // Processes one export: regeneration, reading, and the level file of every
@@ -214,17 +202,19 @@ int run_prando(const std::vector<std::string>& command_line) {
   }
   warn_of_rejected(line, run.output);
   if (!arguments.empty()) warn_of_export_taken_as_name(arguments, run.output);
-  const RunPlan plan = plan_of(line, command);
-  run.entry_found.assign(plan.level_list.size(), false);
-  if (plan.selection_given && plan.level_list.empty()) print_usage("no argument asks for a level or a background");
+  const RunPlan plan{std::move(line), command.unmatched, command.list};
+  run.entry_found.assign(plan.line.level_list.size(), false);
+  if (plan.line.level_arguments_given && plan.line.level_list.empty()) {
+    print_usage("no argument asks for a level or a background");
+  }
 
-  if (plan.export_named) process_export(plan, run, plan.export_path);
+  if (plan.line.file_named) process_export(plan, run, plan.line.file_path);
   for (int decade = 0; decade < 10; ++decade) {
-    if (!plan.decade_flags[static_cast<size_t>(decade)]) continue;
+    if (!plan.line.decade_flags[static_cast<size_t>(decade)]) continue;
     if (run.export_processed) run.output.progress("\n\n");
     process_export(plan, run, decade_export_name(decade));
   }
-  if (plan.selection_given) warn_of_backgrounds_not_found(plan, run);
+  if (plan.line.level_arguments_given) warn_of_backgrounds_not_found(plan, run);
   write_dependency_file(command.dependencies, run.level_files_done, run.files_read, run.output,
                         prando_status::kLevelFileFailed);
   return run.output.completed_status();
