@@ -5,6 +5,7 @@
 #include "ascii_text.h"
 #include "command_options.h"
 #include "dependency_file.h"
+#include "dos_names.h"
 #include "failure.h"
 #include "level_arguments.h"
 #include "platform/platform.h"
@@ -60,21 +61,18 @@ const char kExitStatuses[] =
     "     4   A .LEV file is not a valid level file.\n"
     "     9   Out of memory.\n";
 
+}  // namespace
+
 const ToolTexts kToskarenTexts = {
     "toskaren", "TOSKAREN 1.00", "[OPTION]... [MAIN[.INC]] LEVEL...", kUsage, kOptions, kExitStatuses, false};
+
+namespace {
 
 const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
 const char kDefaultOutputPath[] = "LEVELS.INC";
 
-
 }  // namespace
-
-ToolArguments take_options(const std::vector<std::string>& arguments) {
-  return read_options(arguments, kToskarenTexts);
-}
-
-void print_banner(const RunOutput& output) { output.progress(banner_of(kToskarenTexts)); }
 
 void print_usage(const char* why) {
   fatal(exit_status::kUsage, kUsage, {"", 0, formatted("%s (see toskaren --help)", why)});
@@ -98,7 +96,7 @@ void refuse_output_among_level_files(const BuildRequest& request) {
   std::string output = as_on_disk(request.output_path);
   bool output_exists = platform::entry_exists(output);
   for (const std::string& entry : request.level_list) {
-    std::string level_path = level_path_of(entry);
+    std::string level_path = level_file_of(entry);
     if (equal_ignoring_case(output, as_on_disk(level_path)) ||
         (output_exists && platform::same_file(output, level_path))) {
       fatal(toskaren_status::kMainLevelsFileFailed,
