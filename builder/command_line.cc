@@ -28,26 +28,19 @@ const char kUsage[] =
     "     toskaren 5 13 21-35\n"
     "     toskaren level01 back1 7-9 back2\n";
 
-// The options and the exit statuses, printed by -h, --help and /? before
-// the usage text.
-const char kOptions[] =
-    "\nOptions:\n"
+// The help text's lines of toskaren's own options (help_of adds the shared
+// ones).
+const char kModeOptions[] =
     "     -n, --dry-run   Write nothing: tell whether the main levels file would\n"
     "                     be created, would change or is up to date.\n"
     "     --check         The same, printing only when it is out of date; exit\n"
-    "                     status 1 when it is, 0 when it is up to date.\n"
-    "     -q, --quiet     Print nothing but failures.\n"
-    "     -M FILE         Write FILE, a dependency file in make's syntax: the\n"
-    "                     main levels file, made from the .LEV files joined.\n"
-    "     -MT TARGET      Name TARGET as the target instead (repeatable).\n"
-    "     -MQ TARGET      The same, with make's special characters quoted.\n"
-    "     -MP             Add an empty rule for each prerequisite.\n"
-    "     -V, --version   Print the version.\n"
-    "     -h, --help, /?  Print this text.\n"
+    "                     status 1 when it is, 0 when it is up to date.\n";
+
+const char kDependencies[] = "                     main levels file, made from the .LEV files joined.\n";
+
+const char kEndOfOptions[] =
     "     --              End the options: what follows is a file or level\n"
-    "                     name, even when it begins with '-'.\n"
-    "Short options combine: -nq.  Failures and warnings are also told on\n"
-    "standard error, as FILE:LINE: error: TEXT.\n";
+    "                     name, even when it begins with '-'.\n";
 
 const char kExitStatuses[] =
     "\nExit status:\n"
@@ -63,8 +56,16 @@ const char kExitStatuses[] =
 
 }  // namespace
 
-const ToolTexts kToskarenTexts = {
-    "toskaren", "TOSKAREN 1.00", "[OPTION]... [MAIN[.INC]] LEVEL...", kUsage, kOptions, kExitStatuses, false};
+const ToolTexts kToskarenTexts = {.tool = "toskaren",
+                                  .banner_line = "TOSKAREN 1.00",
+                                  .synopsis = "[OPTION]... [MAIN[.INC]] LEVEL...",
+                                  .usage = kUsage,
+                                  .mode_options = kModeOptions,
+                                  .export_options = "",
+                                  .dependencies = kDependencies,
+                                  .end_of_options = kEndOfOptions,
+                                  .exit_statuses = kExitStatuses,
+                                  .takes_export_options = false};
 
 namespace {
 

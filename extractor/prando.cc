@@ -38,16 +38,16 @@ const char kUsage[] =
     "     prando 5 13 21-35\n"
     "     prando vurkas back1 back2\n";
 
-// The options and the exit statuses, printed by -h, --help and /? before
-// the usage text.
-const char kOptions[] =
-    "\nOptions:\n"
+// The help text's lines of prando's own options (help_of adds the shared
+// ones).
+const char kModeOptions[] =
     "     -n, --dry-run   Write nothing and run nothing: tell for each .LEV file\n"
     "                     whether it would be created, would change or is up\n"
     "                     to date.\n"
     "     --check         The same, printing only what is out of date; exit\n"
-    "                     status 1 when anything is, 0 when all is up to date.\n"
-    "     -q, --quiet     Print nothing but failures.\n"
+    "                     status 1 when anything is, 0 when all is up to date.\n";
+
+const char kExportOptions[] =
     "     --unmatched     Warn, for each background, of the blocks that match\n"
     "                     no object and become EMPTY.\n"
     "     -e, --export FILE\n"
@@ -56,18 +56,13 @@ const char kOptions[] =
     "                     among its backgrounds.\n"
     "     --list          Write nothing and run nothing: print, for each\n"
     "                     background of the exports, its name, its .LEV file\n"
-    "                     and its export, separated by tabs.\n"
-    "     -M FILE         Write FILE, a dependency file in make's syntax: the\n"
-    "                     .LEV files, made from the exports and drawings read.\n"
-    "     -MT TARGET      Name TARGET as the target instead (repeatable).\n"
-    "     -MQ TARGET      The same, with make's special characters quoted.\n"
-    "     -MP             Add an empty rule for each prerequisite.\n"
-    "     -V, --version   Print the version.\n"
-    "     -h, --help, /?  Print this text.\n"
+    "                     and its export, separated by tabs.\n";
+
+const char kDependencies[] = "                     .LEV files, made from the exports and drawings read.\n";
+
+const char kEndOfOptions[] =
     "     --              End the options: what follows is an export, a level\n"
-    "                     or a name, even when it begins with '-'.\n"
-    "Short options combine: -nq.  Failures and warnings are also told on\n"
-    "standard error, as FILE:LINE: error: TEXT.\n";
+    "                     or a name, even when it begins with '-'.\n";
 
 const char kExitStatuses[] =
     "\nExit status:\n"
@@ -82,8 +77,16 @@ const char kExitStatuses[] =
     "     8   A .LEV file cannot be opened, read, written or put in its place.\n"
     "     9   Out of memory.\n";
 
-const ToolTexts kPrandoTexts = {
-    "prando", "PRANDO 1.30", "[OPTION]... [EXPORT[.TXT]] [LEVEL]...", kUsage, kOptions, kExitStatuses, true};
+const ToolTexts kPrandoTexts = {.tool = "prando",
+                                .banner_line = "PRANDO 1.30",
+                                .synopsis = "[OPTION]... [EXPORT[.TXT]] [LEVEL]...",
+                                .usage = kUsage,
+                                .mode_options = kModeOptions,
+                                .export_options = kExportOptions,
+                                .dependencies = kDependencies,
+                                .end_of_options = kEndOfOptions,
+                                .exit_statuses = kExitStatuses,
+                                .takes_export_options = true};
 
 const LevelListRules kPrandoRules = {"level%02d", false, ".TXT"};
 
