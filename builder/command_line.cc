@@ -5,6 +5,7 @@
 #include "ascii_text.h"
 #include "command_options.h"
 #include "dependency_file.h"
+#include "dos_names.h"
 #include "failure.h"
 #include "level_arguments.h"
 #include "platform/platform.h"
@@ -27,26 +28,19 @@ const char kUsage[] =
     "     toskaren 5 13 21-35\n"
     "     toskaren level01 back1 7-9 back2\n";
 
-// The options and the exit statuses, printed by -h, --help and /? before
-// the usage text.
-const char kOptions[] =
-    "\nOptions:\n"
+// The help text's lines of toskaren's own options (help_of adds the shared
+// ones).
+const char kModeOptions[] =
     "     -n, --dry-run   Write nothing: tell whether the main levels file would\n"
     "                     be created, would change or is up to date.\n"
     "     --check         The same, printing only when it is out of date; exit\n"
-    "                     status 1 when it is, 0 when it is up to date.\n"
-    "     -q, --quiet     Print nothing but failures.\n"
-    "     -M FILE         Write FILE, a dependency file in make's syntax: the\n"
-    "                     main levels file, made from the .LEV files joined.\n"
-    "     -MT TARGET      Name TARGET as the target instead (repeatable).\n"
-    "     -MQ TARGET      The same, with make's special characters quoted.\n"
-    "     -MP             Add an empty rule for each prerequisite.\n"
-    "     -V, --version   Print the version.\n"
-    "     -h, --help, /?  Print this text.\n"
+    "                     status 1 when it is, 0 when it is up to date.\n";
+
+const char kDependencies[] = "                     main levels file, made from the .LEV files joined.\n";
+
+const char kEndOfOptions[] =
     "     --              End the options: what follows is a file or level\n"
-    "                     name, even when it begins with '-'.\n"
-    "Short options combine: -nq.  Failures and warnings are also told on\n"
-    "standard error, as FILE:LINE: error: TEXT.\n";
+    "                     name, even when it begins with '-'.\n";
 
 const char kExitStatuses[] =
     "\nExit status:\n"
@@ -61,21 +55,26 @@ const char kExitStatuses[] =
     "     9   Out of memory.\n"
     "    10   A dry run's or a check's report cannot be written.\n";
 
-const ToolTexts kToskarenTexts = {
-    "toskaren", "TOSKAREN 1.00", "[OPTION]... [MAIN[.INC]] LEVEL...", kUsage, kOptions, kExitStatuses, false};
+}  // namespace
+
+const ToolTexts kToskarenTexts = {.tool = "toskaren",
+                                  .banner_line = "TOSKAREN 1.00",
+                                  .synopsis = "[OPTION]... [MAIN[.INC]] LEVEL...",
+                                  .usage = kUsage,
+                                  .mode_options = kModeOptions,
+                                  .export_options = "",
+                                  .dependencies = kDependencies,
+                                  .end_of_options = kEndOfOptions,
+                                  .exit_statuses = kExitStatuses,
+                                  .takes_export_options = false};
+
+namespace {
 
 const LevelListRules kToskarenRules = {"LEVEL%02d", true, ".INC"};
 
 const char kDefaultOutputPath[] = "LEVELS.INC";
 
-
 }  // namespace
-
-ToolArguments take_options(const std::vector<std::string>& arguments) {
-  return read_options(arguments, kToskarenTexts);
-}
-
-void print_banner(const RunOutput& output) { output.progress(banner_of(kToskarenTexts)); }
 
 void print_usage(const char* why) {
   fatal(exit_status::kUsage, kUsage, {"", 0, formatted("%s (see toskaren --help)", why)});
@@ -101,7 +100,7 @@ void refuse_output_among_level_files(const BuildRequest& request) {
   platform::FileIdentity output_file =
       platform::entry_exists(output) ? platform::identity_at(output) : platform::FileIdentity();
   for (const std::string& entry : request.level_list) {
-    std::string level_path = level_path_of(entry);
+    std::string level_path = level_file_of(entry);
     std::string level_on_disk;
     int error = 0;
     bool found = platform::resolve_path(level_path, level_on_disk, error);

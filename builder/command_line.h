@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "build_request.h"
 #include "command_options.h"
 #include "run_output.h"
 
-// Acts on -h, --help, /?, --version and unknown options (command_options.h):
-// each ends the run before any file is opened. Returns the run mode and the
-// other arguments when there is none.
-ToolArguments take_options(const std::vector<std::string>& arguments);
+// What toskaren prints about itself, and its options (command_options.h).
+extern const ToolTexts kToskarenTexts;
 
-// Writes the sign-on banner; the first output of every run but a check.
-void print_banner(const RunOutput& output);
+// What a run is asked to build; each entry stands for its level file,
+// level_file_of(entry).
+struct BuildRequest {
+  std::string output_path;              // the main levels file, upper case
+  std::vector<std::string> level_list;  // level names, upper case, in order
+};
 
 // Ends the run with the usage text and exit status 1, saying `why` on
 // standard error.

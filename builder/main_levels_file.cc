@@ -93,7 +93,7 @@ void copy_body(TextReader& reader, TextWriter& main_file, const std::string& lev
 // comment, its new label and its body.
 void append_level(TextWriter& main_file, const RunOutput& output, long& line_number, size_t position,
                   const std::string& entry) {
-  std::string level_path = level_path_of(entry);
+  std::string level_path = level_file_of(entry);
   int error = 0;
   platform::File file = platform::open_for_reading(level_path, error);
   if (!file.is_open()) {

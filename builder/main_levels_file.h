@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "build_request.h"
+#include "command_line.h"
 #include "run_output.h"
 
 // Writes request.output_path from the level files of request.level_list,

@@ -15,9 +15,9 @@ Kind kind_of_long(const std::string& argument, const ToolTexts& texts) {
   if (argument == "--dry-run") return Kind::dry_run;
   if (argument == "--check") return Kind::check;
   if (argument == "--quiet") return Kind::quiet;
-  if (argument == "--unmatched" && texts.takes_unmatched) return Kind::unmatched;
-  if (argument == "--list" && texts.takes_unmatched) return Kind::list;
-  if (argument == "--export" && texts.takes_unmatched) return Kind::export_file;
+  if (argument == "--unmatched" && texts.takes_export_options) return Kind::unmatched;
+  if (argument == "--list" && texts.takes_export_options) return Kind::list;
+  if (argument == "--export" && texts.takes_export_options) return Kind::export_file;
   return Kind::unknown;
 }
 
@@ -44,7 +44,7 @@ std::vector<CommandOption> whole_word_option(const std::string& argument, const 
   if (argument == "-MP") return {{Kind::dependency_phony, argument}};
   if (argument.rfind("-MT", 0) == 0) return {{Kind::dependency_target, argument, argument.substr(3)}};
   if (argument.rfind("-MQ", 0) == 0) return {{Kind::dependency_quoted_target, argument, argument.substr(3)}};
-  if (!texts.takes_unmatched) return {};
+  if (!texts.takes_export_options) return {};
   if (argument == "-e") return {{Kind::export_file, argument}};
   if (argument.rfind("--export=", 0) == 0) return {{Kind::export_file, argument, argument.substr(9)}};
   return {};
@@ -134,8 +134,18 @@ void refuse_unsound_combinations(const ToolArguments& command, const std::vector
 std::string banner_of(const ToolTexts& texts) { return formatted("\n%s\n\n", texts.banner_line); }
 
 std::string help_of(const ToolTexts& texts) {
-  return formatted("Usage: %s %s\n", texts.tool, texts.synopsis) + texts.options + texts.exit_statuses + "\n" +
-         texts.usage;
+  return formatted("Usage: %s %s\n", texts.tool, texts.synopsis) + "\nOptions:\n" + texts.mode_options +
+         "     -q, --quiet     Print nothing but failures.\n" + texts.export_options +
+         "     -M FILE         Write FILE, a dependency file in make's syntax: the\n" + texts.dependencies +
+         "     -MT TARGET      Name TARGET as the target instead (repeatable).\n"
+         "     -MQ TARGET      The same, with make's special characters quoted.\n"
+         "     -MP             Add an empty rule for each prerequisite.\n"
+         "     -V, --version   Print the version.\n"
+         "     -h, --help, /?  Print this text.\n" +
+         texts.end_of_options +
+         "Short options combine: -nq.  Failures and warnings are also told on\n"
+         "standard error, as FILE:LINE: error: TEXT.\n" +
+         texts.exit_statuses + "\n" + texts.usage;
 }
 
 std::string version_of(const ToolTexts& texts) {

@@ -17,15 +17,20 @@
 #include "dependency_file.h"
 #include "run_mode.h"
 
-// What a tool prints about itself, and the options of its own.
+// What a tool prints about itself, and the options of its own. The help
+// text's option lines that both tools share are written once, by help_of;
+// each tool gives the lines that differ, each ending in a newline.
 struct ToolTexts {
   const char* tool;           // the program's name, "prando"
   const char* banner_line;    // the tool and its release, "PRANDO 1.30"
   const char* synopsis;       // the arguments after the name, "[OPTION]... [LEVEL]..."
   const char* usage;          // the usage text, ending in a newline
-  const char* options;        // "\nOptions:\n" and the options, for the help text
+  const char* mode_options;   // -n, --dry-run and --check: what they tell of
+  const char* export_options;  // prando's --unmatched, -e/--export and --list; empty for none
+  const char* dependencies;   // the line after -M's first: what the dependency file names
+  const char* end_of_options;  // the -- option: what follows it
   const char* exit_statuses;  // "\nExit status:\n" and the statuses, for the help text
-  bool takes_unmatched;       // the export options are this tool's: --unmatched, --list, --export, -e
+  bool takes_export_options;  // --unmatched, --list, --export and -e are options of this tool
 };
 
 // What --help prints: "Usage: TOOL SYNOPSIS", the options, the exit

@@ -7,14 +7,26 @@
 
 namespace {
 
-const ToolTexts kTexts = {"tool",
-                          "TOOL 2.50",
-                          "[OPTION]... LEVEL...",
-                          "Usage:\n     tool n ...\n",
-                          "\nOptions:\n     -n  nothing written\n",
-                          "\nExit status:\n     0  done\n",
-                          true};
-const ToolTexts kOtherTexts = {"other", "OTHER 1.00", "[OPTION]...", "Usage:\n     other n ...\n", "", "", false};
+const ToolTexts kTexts = {.tool = "tool",
+                          .banner_line = "TOOL 2.50",
+                          .synopsis = "[OPTION]... LEVEL...",
+                          .usage = "Usage:\n     tool n ...\n",
+                          .mode_options = "<mode>\n",
+                          .export_options = "<export>\n",
+                          .dependencies = "<dependencies>\n",
+                          .end_of_options = "<end>\n",
+                          .exit_statuses = "\nExit status:\n     0  done\n",
+                          .takes_export_options = true};
+const ToolTexts kOtherTexts = {.tool = "other",
+                               .banner_line = "OTHER 1.00",
+                               .synopsis = "[OPTION]...",
+                               .usage = "Usage:\n     other n ...\n",
+                               .mode_options = "",
+                               .export_options = "",
+                               .dependencies = "",
+                               .end_of_options = "",
+                               .exit_statuses = "",
+                               .takes_export_options = false};
 
 TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
   using Kind = CommandOption::Kind;
@@ -96,9 +108,23 @@ TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
   for (const char* help_option : {"-h", "--help", "/?"}) {
     Failure help = failure_of({"5", help_option});
     EXPECT_EQ(help.status, 0) << help_option;
+    // The tool's own lines stand in their places among the shared ones.
     EXPECT_EQ(help.message,
               "Usage: tool [OPTION]... LEVEL...\n"
-              "\nOptions:\n     -n  nothing written\n"
+              "\nOptions:\n"
+              "<mode>\n"
+              "     -q, --quiet     Print nothing but failures.\n"
+              "<export>\n"
+              "     -M FILE         Write FILE, a dependency file in make's syntax: the\n"
+              "<dependencies>\n"
+              "     -MT TARGET      Name TARGET as the target instead (repeatable).\n"
+              "     -MQ TARGET      The same, with make's special characters quoted.\n"
+              "     -MP             Add an empty rule for each prerequisite.\n"
+              "     -V, --version   Print the version.\n"
+              "     -h, --help, /?  Print this text.\n"
+              "<end>\n"
+              "Short options combine: -nq.  Failures and warnings are also told on\n"
+              "standard error, as FILE:LINE: error: TEXT.\n"
               "\nExit status:\n     0  done\n"
               "\nUsage:\n     tool n ...\n")
         << help_option;

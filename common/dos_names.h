@@ -19,10 +19,7 @@ inline constexpr std::string_view kTemporaryFileExtension = ".$$$";
 // The level source file of a background or level-list entry: "NAME.LEV".
 inline std::string level_file_of(const std::string& name) { return name + std::string(kLevelFileExtension); }
 
-// The temporary file through which `file_name` is replaced: NAME.$$$ for a
-// level source file of NAME, the whole name with .$$$ added for any other
-// file (LEVELS.INC.$$$), which no level file's temporary file can be.
-inline std::string temporary_file_of_level(const std::string& name) {
-  return name + std::string(kTemporaryFileExtension);
-}
+// The temporary file through which a file is replaced: NAME.$$$ for the
+// level file of NAME, the whole name with .$$$ added for any other file
+// (LEVELS.INC.$$$), which no level file's temporary file can be.
 inline std::string temporary_file_of(const std::string& path) { return path + std::string(kTemporaryFileExtension); }

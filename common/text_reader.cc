@@ -124,7 +124,6 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
       // Otherwise a CR kept unread is now known to be the text's last byte.
     }
   }
-  end_met_ = true;
   return text.size() == start ? PieceRead::nothing : PieceRead::piece;
 }
 
@@ -186,7 +185,6 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
       if (position_ == end_) {
         // The end of the text, as a read that finds nothing meets it.
         if (taken > 0) ++pieces;
-        end_met_ = true;
         piece_begins_line_ = at_line_start_;
         piece_line_ = line_;
         return CopyEnd::end_of_file;
@@ -205,10 +203,7 @@ CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_
              std::memchr(buffer_.get() + position_, '\n', end_ - position_) == nullptr && fill()) {
       }
       if (failed_) return CopyEnd::failed;
-      if (position_ == end_) {
-        end_met_ = true;
-        return CopyEnd::end_of_file;
-      }
+      if (position_ == end_) return CopyEnd::end_of_file;
       size_t seen = std::min(lookahead, end_ - position_);
       if (is_stop(std::string_view(buffer_.get() + position_, seen))) return CopyEnd::marker;
     }
@@ -225,7 +220,6 @@ CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_
       if (position_ == end_) {
         // A last piece without a line end.
         if (taken > 0) ++pieces;
-        end_met_ = true;
         return CopyEnd::end_of_file;
       }
     }

@@ -62,12 +62,6 @@ class TextReader {
   // with that piece still to be read, or how the text ended.
   CopyEnd skip_to_piece(bool (*is_stop)(std::string_view start), size_t lookahead, size_t limit, long& pieces);
 
-  // True once a read wanted a further character and none was left: after a
-  // read that returned nothing, or one that returned a final line without a
-  // line end. A read that stopped at a newline or at the limit has not met
-  // the end, even when nothing follows.
-  bool end_met() const { return end_met_; }
-
   // True when the piece read last begins a line: the first piece of the
   // file, or one after a piece that ended with its newline. The later
   // pieces of a long line do not.
@@ -136,7 +130,6 @@ class TextReader {
   size_t end_ = 0;
   bool end_of_data_ = false;
   bool failed_ = false;
-  bool end_met_ = false;
   bool at_line_start_ = true;
   bool piece_begins_line_ = true;
   bool text_after_ctrl_z_ = false;

@@ -28,7 +28,6 @@ TextReader reader_over(const std::string& bytes, TextReader::CtrlZ ctrl_z = Text
 // Reads all of `bytes`, from a temporary file, piece by piece.
 struct Served {
   std::vector<std::string> pieces;
-  std::vector<bool> end_met_after;
   PieceRead last = PieceRead::piece;
 };
 
@@ -40,7 +39,6 @@ Served read_all(const std::string& bytes, size_t limit, TextReader::CtrlZ ctrl_z
     served.last = reader.read_piece(piece, limit);
     if (served.last != PieceRead::piece) break;
     served.pieces.push_back(piece);
-    served.end_met_after.push_back(reader.end_met());
   }
   return served;
 }
@@ -93,17 +91,6 @@ TEST(TextReader, CountsLinesAsTheyStandInTheFile) {
   EXPECT_EQ(reader.line(), 4);
 }
 
-TEST(TextReader, TellsWhenTheEndWasMet) {
-  Served with_line_end = read_all("a\r\nb\r\n", 119);
-  EXPECT_EQ(with_line_end.end_met_after, (std::vector<bool>{false, false}));
-
-  Served without = read_all("a\r\nb", 119);
-  EXPECT_EQ(without.end_met_after, (std::vector<bool>{false, true}));
-
-  Served at_limit = read_all(std::string(119, 'q'), 119);  // stopped at the limit
-  EXPECT_EQ(at_limit.end_met_after, std::vector<bool>{false});
-}
-
 TEST(TextReader, CarriesCrLfPairsAcrossBufferRefills) {
   // The reader's buffer holds 64 KiB: these CRs stand as its last byte.
   const size_t kBuffer = 64 * 1024;
@@ -114,14 +101,11 @@ TEST(TextReader, CarriesCrLfPairsAcrossBufferRefills) {
 }
 
 TEST(TextReader, ReportsAReadFailure) {
-  int error = 0;
   platform::File directory(test_support::open_folder_for_reading("/"));
   ASSERT_TRUE(directory.is_open());
   TextReader reader(std::move(directory));
   std::string piece;
   EXPECT_EQ(reader.read_piece(piece, 119), PieceRead::failed);
-  EXPECT_FALSE(reader.end_met());
-  (void)error;
 }
 
 // What reading `bytes` gives when `first` pieces are read one by one and the
@@ -133,7 +117,6 @@ struct Copied {
   long pieces = 0;
   CopyEnd end = CopyEnd::failed;
   std::string marker_piece;
-  bool end_met = false;
   long line = 0;         // the line of the next byte, afterwards
   long marker_line = 0;  // the line the marker piece begins on
   bool operator==(const Copied&) const = default;
@@ -173,7 +156,6 @@ Copied copy(const std::string& bytes, size_t limit, const std::string& marker, i
         writer.write(piece);
       }
     }
-    copied.end_met = reader.end_met();
     copied.line = reader.line();
     if (copied.end == CopyEnd::marker) copied.marker_line = reader.piece_line();
     int error = 0;
@@ -215,7 +197,6 @@ TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
           EXPECT_EQ(bulk.pieces, piece_by_piece.pieces);
           EXPECT_EQ(bulk.end, piece_by_piece.end);
           EXPECT_EQ(bulk.marker_piece, piece_by_piece.marker_piece);
-          EXPECT_EQ(bulk.end_met, piece_by_piece.end_met);
           EXPECT_EQ(bulk.line, piece_by_piece.line);
           EXPECT_EQ(bulk.marker_line, piece_by_piece.marker_line);
         }

@@ -75,7 +75,7 @@ class ExportReader {
 
   ExportOutcome read() {
     // One mark for each entry of the list, kept from export to export.
-    run_.entry_found.resize(plan_.level_list.size());
+    run_.entry_found.resize(plan_.line.level_list.size());
     int error = 0;
     platform::File file = platform::open_for_reading(export_.export_path, error);
     if (!file.is_open()) {
@@ -185,10 +185,10 @@ class ExportReader {
   // Whether the level list asks for the background `name`; the entries
   // that name it are marked as found.
   bool is_requested(const std::string& name) {
-    if (!plan_.selection_given) return true;
+    if (!plan_.line.level_arguments_given) return true;
     bool requested = false;
-    for (size_t k = 0; k < plan_.level_list.size(); ++k) {
-      if (!equal_ignoring_case(up_to_nul(name), plan_.level_list[k])) continue;
+    for (size_t k = 0; k < plan_.line.level_list.size(); ++k) {
+      if (!equal_ignoring_case(up_to_nul(name), plan_.line.level_list[k])) continue;
       requested = true;
       run_.entry_found[k] = true;
     }

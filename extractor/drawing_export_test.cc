@@ -67,8 +67,8 @@ Result read_export(const std::string& text, std::vector<std::string> selection =
   std::fclose(file);
   Result result;
   RunPlan plan;
-  plan.selection_given = !selection.empty();
-  plan.level_list = selection;
+  plan.line.level_arguments_given = !selection.empty();
+  plan.line.level_list = selection;
   RunState run;
   run.output = RunOutput("prando", RunMode::write, false, false);
   ExportState export_state;

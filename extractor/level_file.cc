@@ -203,7 +203,7 @@ void splice_target(OutputFile& file, std::string_view block, const std::string& 
 
 void put_block_in_level_file(RunState& run, const std::string& name, std::string_view block) {
   const std::string level_path = level_file_of(name);
-  const std::string temp_path = temporary_file_of_level(name);
+  const std::string temp_path = temporary_file_of(name);
   long line_number = 1;
   const bool writes = run.output.writes();
 

@@ -4,20 +4,17 @@
 // for each.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
 #include "export_tables.h"
+#include "level_arguments.h"
 #include "run_output.h"
 
-// What the command line asks of the run.
+// What the command line asks of the run: the export named, the level list
+// and the decade exports, plus the options that shape the run.
 struct RunPlan {
-  bool export_named = false;
-  std::string export_path;        // the named export, upper case, always with a '.'
-  bool selection_given = false;   // the level list filters the backgrounds
-  std::vector<std::string> level_list;
-  std::array<bool, 10> decade_flags{};  // flag d: a level (n - 1) / 10 == d was asked for
+  CommandLine line;
   bool report_unmatched = false;  // warn of the blocks that match no object
   bool list_only = false;         // list the backgrounds taken; read nothing else, write nothing
 };

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("LEV01-10.TXT", data, size);
   RunPlan plan;
 #ifdef EXPORT_SELECTION
-  plan.selection_given = true;
-  plan.level_list = {"level01", "LEVEL03", "back1", ""};
+  plan.line.level_arguments_given = true;
+  plan.line.level_list = {"level01", "LEVEL03", "back1", ""};
 #endif
   RunState run;
   run.output = RunOutput("prando", RunMode::write, false, false);

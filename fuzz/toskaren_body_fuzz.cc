@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "build_request.h"
 #include "failure.h"
 #include "fuzz_support.h"
 #include "main_levels_file.h"
