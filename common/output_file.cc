@@ -68,6 +68,9 @@ ReplacementProblem OutputFile::finish() {
   judging_ = false;
   comparing_writer_.reset();
   comparison_.reset();
+  // The handle the tool was to read through goes too, read or not: on
+  // Windows an open handle keeps the target from being replaced.
+  target_reading_ = platform::File();
   if (unchanged) return {};
   // A target that could not be read to its end is replaced as for a text
   // that differs: the replacement reads it again, under its lock.
