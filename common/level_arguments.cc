@@ -121,8 +121,8 @@ CommandLine read_command_line(const std::vector<std::string>& arguments, const L
 
 std::string rejection_text(const RejectedArgument& rejected) {
   if (rejected.range) {
-    return shown(rejected.argument) + " asks for no level: a range runs from a lower to a higher level number, both from 1 "
-                               "to 99";
+    return shown(rejected.argument) +
+           " asks for no level: a range runs from a lower to a higher level number, both from 1 to 99";
   }
   return shown(rejected.argument) + " asks for no level: level numbers run from 1 to 99";
 }

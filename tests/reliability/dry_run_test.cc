@@ -352,12 +352,15 @@ TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
   const std::string full = "standard output cannot be written (No space left on device)";
   const std::string closed = "standard output cannot be written (Bad file descriptor)";
   const std::vector<LostReportCase> cases = {
-      {"prando -n, full", prando_run(), "-n", false, 10, "prando: error: " + full + ": the report of the dry run is lost\n"},
-      {"prando -n, closed", prando_run(), "-n", true, 10, "prando: error: " + closed + ": the report of the dry run is lost\n"},
+      {"prando -n, full", prando_run(), "-n", false, 10,
+       "prando: error: " + full + ": the report of the dry run is lost\n"},
+      {"prando -n, closed", prando_run(), "-n", true, 10,
+       "prando: error: " + closed + ": the report of the dry run is lost\n"},
       {"toskaren --check, full", toskaren_run(), "--check", false, 10,
        "toskaren: error: " + full + ": the report of the check is lost\n"},
       {"prando, full", prando_run(), "", false, 0, "prando: warning: " + full + ": the run's report is lost\n"},
-      {"toskaren, closed", toskaren_run(), "", true, 0, "toskaren: warning: " + closed + ": the run's report is lost\n"},
+      {"toskaren, closed", toskaren_run(), "", true, 0,
+       "toskaren: warning: " + closed + ": the run's report is lost\n"},
   };
   for (const LostReportCase& each : cases) {
     SCOPED_TRACE(each.what);

@@ -155,7 +155,8 @@ class CoarseDisk {
     if (!running_as_root()) return;
     image_ = folder.string() + ".img";
     const std::string make = "truncate -s 16M '" + image_ + "' && mkfs.ext4 -q -F -I 128 '" + image_ +
-                             "' >/dev/null 2>&1 && mount -o loop '" + image_ + "' '" + folder.string() + "' 2>/dev/null";
+                             "' >/dev/null 2>&1 && mount -o loop '" + image_ + "' '" + folder.string() +
+                             "' 2>/dev/null";
     mounted_ = std::system(make.c_str()) == 0;
   }
   ~CoarseDisk() {
@@ -180,7 +181,9 @@ TEST(Target, AnEditInPlaceWithinTheSameSecondIsKeptOnWholeSecondTimes) {
   const fs::path folder = scratch.path() / "disk";
   fs::create_directories(folder);
   CoarseDisk disk(folder);
-  if (!disk.mounted()) GTEST_SKIP() << "no file system with whole-second times could be mounted (root, mkfs.ext4, loop)";
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no file system with whole-second times could be mounted (root, mkfs.ext4, loop)";
+  }
   const ToolRun run = prando_run();
   for (int attempt = 0; attempt < 5; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
@@ -225,7 +228,8 @@ TEST(Target, AnExportRewrittenWhileItIsReadGivesNothing) {
   const fs::path marker = signals.path() / "paused";
   RunOptions options;
   options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH,
-                         "SYNC_SHIM_PAUSE_READ=LEV01-10.TXT:" + marker.string(), "ASAN_OPTIONS=verify_asan_link_order=0"};
+                         "SYNC_SHIM_PAUSE_READ=LEV01-10.TXT:" + marker.string(),
+                         "ASAN_OPTIONS=verify_asan_link_order=0"};
   options.time_limit_seconds = 30;
   StartedTool started = start_tool(prando_path(), {"2"}, folder, options);
   for (int waited = 0; !fs::exists(marker) && waited < 20000; ++waited) {
