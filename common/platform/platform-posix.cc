@@ -615,17 +615,4 @@ std::string name_of_user(long long owner) {
 
 bool entry_exists(const std::string& path) { return exists(path); }
 
-FileStamp read_file_stamp(const std::string& path) {
-  int error = 0;
-  File file = open_for_reading(path, error);
-  if (!file.is_open()) return FileStamp();
-  struct stat info;
-  if (::fstat(file.handle(), &info) != 0) return FileStamp();
-  FileStamp stamp;
-  stamp.known = true;
-  stamp.seconds = static_cast<long long>(info.st_mtim.tv_sec);
-  stamp.nanoseconds = static_cast<long>(info.st_mtim.tv_nsec);
-  return stamp;
-}
-
 }  // namespace platform

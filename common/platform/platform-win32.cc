@@ -68,11 +68,22 @@ bool information_at(const std::string& path, bool follow, BY_HANDLE_FILE_INFORMA
   return known || type != FILE_TYPE_DISK;
 }
 
+// 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
+const long long kUnixEpochInFileTime = 116444736000000000LL;
+
 // The time in 100-nanosecond ticks since 1601 that Windows gives, as
-// seconds and nanoseconds.
+// seconds and nanoseconds since 1970, as on POSIX systems; no time (0
+// ticks, a change time on FAT) stays 0 and 0.
 void split_ticks(long long ticks, long long& seconds, long& nanoseconds) {
+  if (ticks == 0) return;
+  ticks -= kUnixEpochInFileTime;
   seconds = ticks / 10000000;
-  nanoseconds = static_cast<long>(ticks % 10000000 * 100);
+  long long rest = ticks % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  nanoseconds = static_cast<long>(rest * 100);
 }
 
 FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -119,9 +130,6 @@ const DWORD kLockOffsetHigh = 0x7FFFFFFF;
 // A target held open by another program is waited for this long at most.
 const int kMoveAttempts = 200;
 const DWORD kMovePauseMilliseconds = 10;
-
-// 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
-const long long kUnixEpochInFileTime = 116444736000000000LL;
 
 }  // namespace
 
@@ -527,26 +535,5 @@ bool flush_folder(const std::string&, int&) { return true; }
 std::string name_of_user(long long owner) { return std::to_string(owner); }
 
 bool entry_exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
-
-FileStamp read_file_stamp(const std::string& path) {
-  int error = 0;
-  File file = open_for_reading(path, error);
-  if (!file.is_open()) return FileStamp();
-  FILETIME written;
-  if (!GetFileTime(as_windows(file.handle()), nullptr, nullptr, &written)) return FileStamp();
-  long long ticks = (static_cast<long long>(written.dwHighDateTime) << 32 | written.dwLowDateTime) -
-                    kUnixEpochInFileTime;
-  long long seconds = ticks / 10000000;
-  long long rest = ticks % 10000000;
-  if (rest < 0) {
-    rest += 10000000;
-    --seconds;
-  }
-  FileStamp stamp;
-  stamp.known = true;
-  stamp.seconds = seconds;
-  stamp.nanoseconds = static_cast<long>(rest * 100);
-  return stamp;
-}
 
 }  // namespace platform

@@ -90,8 +90,8 @@ struct FileIdentity {
   std::uint64_t volume = 0;  // the device (POSIX) or volume serial number (Windows)
   std::uint64_t index = 0;   // the inode (POSIX) or file index (Windows)
   std::uint64_t size = 0;
-  long long modified_seconds = 0;
-  long modified_nanoseconds = 0;
+  long long modified_seconds = 0;  // since 1970-01-01 00:00 UTC, on every system
+  long modified_nanoseconds = 0;   // 0 to 999999999
   long long changed_seconds = 0;  // 0 and 0 where the file system keeps no change time (FAT)
   long changed_nanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
@@ -245,20 +245,5 @@ bool entry_exists(const std::string& path);
 // True when both paths name one existing file (found ignoring case), also
 // through different names for it.
 bool same_file(const std::string& a, const std::string& b);
-
-// A file's last-modification time at the file system's full precision. The
-// zero stamp, FileStamp{}, belongs to a file that has no stamp because it
-// cannot be opened; `known` tells it apart from a file really stamped at
-// the start of 1970.
-struct FileStamp {
-  bool known = false;
-  long long seconds = 0;  // since 1970-01-01 00:00 UTC
-  long nanoseconds = 0;   // 0 to 999999999
-};
-
-// Opens the file for reading only and takes the modification time of the
-// open file. A file that cannot be opened (missing, not accessible, not a
-// regular file) or whose time the system cannot report has the zero stamp.
-FileStamp read_file_stamp(const std::string& path);
 
 }  // namespace platform
