@@ -24,7 +24,9 @@ platform::FileIdentity stamp_of(const std::string& path) {
 bool drawing_is_newer(const platform::FileIdentity& drawing, const platform::FileIdentity& exported) {
   if (!drawing.exists) return false;
   if (!exported.exists) return true;
-  if (drawing.modified_seconds != exported.modified_seconds) return drawing.modified_seconds > exported.modified_seconds;
+  if (drawing.modified_seconds != exported.modified_seconds) {
+    return drawing.modified_seconds > exported.modified_seconds;
+  }
   return drawing.modified_nanoseconds > exported.modified_nanoseconds;
 }
 
