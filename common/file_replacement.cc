@@ -70,13 +70,20 @@ std::string beside(const std::string& path, const std::string& name) {
   return path.substr(0, platform::name_start(path)) + name;
 }
 
+// True when something stands at `path` exactly as spelled.
+bool stands_at(const std::string& path) {
+  platform::Entry entry;
+  int error = 0;
+  return platform::look_at(path, entry, error) && entry.kind != platform::Entry::Kind::missing;
+}
+
 // The file name of what stands at `path` in another case of its letters
 // when nothing stands there exactly as spelled; empty otherwise.
 std::string case_variant_of(const std::string& path) {
   std::string spelled;
   int error = 0;
-  if (platform::entry_exists(path) || !platform::resolve_path(path, spelled, error) || spelled == path) return "";
-  if (!platform::entry_exists(spelled)) return "";
+  if (stands_at(path) || !platform::resolve_path(path, spelled, error) || spelled == path) return "";
+  if (!stands_at(spelled)) return "";
   return spelled.substr(platform::name_start(spelled));
 }
 
@@ -185,7 +192,10 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
   int error = 0;
   std::string path;
   platform::Entry entry;
-  if (!platform::find_entry(target_path, path, entry, error)) return problem(Step::finding_target, error);
+  if (!platform::look_at(target_path, entry, error, platform::Spelling::any_case)) {
+    return problem(Step::finding_target, error);
+  }
+  path = entry.path;
   target.name = path;
   target.through_link = entry.kind == platform::Entry::Kind::link;
   if (ReplacementProblem followed = follow_links(path, entry)) return followed;
@@ -417,7 +427,7 @@ bool FileReplacement::target_as_found() const {
     std::string path;
     platform::Entry entry;
     int error = 0;
-    if (!platform::find_entry(target_.path, path, entry, error) || path != target_.path ||
+    if (!platform::look_at(target_.path, entry, error, platform::Spelling::any_case) || entry.path != target_.path ||
         entry.kind != platform::Entry::Kind::missing) {
       return false;
     }

@@ -30,11 +30,6 @@ void close_handle(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // The user running, asked of the system once.
 uid_t effective_user() {
   static const uid_t user = ::geteuid();
@@ -211,14 +206,27 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error) {
   return resolve(path, resolved, last, error);
 }
 
-bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error) {
-  LastLook last;
-  if (!resolve(path, resolved, last, error)) return false;
-  if (last.found || last.missing) {
+bool look_at(const std::string& path, Entry& entry, int& error, Spelling spelling) {
+  if (spelling == Spelling::any_case) {
+    std::string resolved;
+    LastLook last;
+    if (!resolve(path, resolved, last, error)) return false;
+    if (!last.found && !last.missing) return look_at(resolved, entry, error, Spelling::exact);
     entry = last.found ? entry_from(last.info) : Entry();
+    entry.path = resolved;
     return true;
   }
-  return look_at(resolved, entry, error);
+  entry = Entry();
+  entry.path = path;
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    error = errno;
+    return false;
+  }
+  entry = entry_from(info);
+  entry.path = path;
+  return true;
 }
 
 namespace native {
@@ -325,18 +333,6 @@ FileIdentity identity_at(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return FileIdentity();
   return identity_from(info);
-}
-
-bool look_at(const std::string& path, Entry& entry, int& error) {
-  entry = Entry();
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;
-    error = errno;
-    return false;
-  }
-  entry = entry_from(info);
-  return true;
 }
 
 bool read_link(const std::string& path, std::string& target, int& error) {
@@ -612,7 +608,5 @@ std::string name_of_user(long long owner) {
   if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
   return std::to_string(owner);
 }
-
-bool entry_exists(const std::string& path) { return exists(path); }
 
 }  // namespace platform

@@ -305,12 +305,13 @@ FileIdentity identity_at(const std::string& path) {
   return identity;
 }
 
-bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error) {
-  return resolve_path(path, resolved, error) && look_at(resolved, entry, error);
-}
-
-bool look_at(const std::string& path, Entry& entry, int& error) {
+bool look_at(const std::string& path, Entry& entry, int& error, Spelling spelling) {
+  if (spelling == Spelling::any_case) {
+    std::string resolved;
+    return resolve_path(path, resolved, error) && look_at(resolved, entry, error, Spelling::exact);
+  }
   entry = Entry();
+  entry.path = path;
   DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
@@ -533,7 +534,5 @@ bool flush_folder(const std::string&, int&) { return true; }
 }  // namespace native
 
 std::string name_of_user(long long owner) { return std::to_string(owner); }
-
-bool entry_exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace platform

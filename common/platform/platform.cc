@@ -105,12 +105,4 @@ bool text_digest(const std::string& path, const FileIdentity& found, std::uint64
   }
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  std::string first_path;
-  std::string second_path;
-  int error = 0;
-  if (!resolve_path(a, first_path, error) || !resolve_path(b, second_path, error)) return false;
-  return identity_at(first_path).same_file(identity_at(second_path));
-}
-
 }  // namespace platform

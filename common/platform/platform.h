@@ -60,7 +60,7 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error);
 File open_for_reading(const std::string& path, int& error);
 
 // open_for_reading of a path as it stands on disk, just seen as a regular
-// file (find_entry): no lookup ignoring case, no look before opening.
+// file (look_at): no lookup ignoring case, no look before opening.
 File open_found_for_reading(const std::string& path, int& error);
 
 // Reads up to `size` bytes; returns the count, 0 at the end of the file, or
@@ -122,6 +122,7 @@ bool text_digest(const std::string& path, const FileIdentity& found, std::uint64
 
 // What stands at a name, looked at without following a link.
 struct Entry {
+  std::string path;            // the path looked at, as it stands on disk
   enum class Kind { missing, regular, directory, link, other };  // other: FIFO, device, socket
   Kind kind = Kind::missing;
   unsigned links = 0;          // names of the file (hard links)
@@ -130,14 +131,16 @@ struct Entry {
   bool read_only = false;      // its rights leave nobody any writing (Windows: the read-only attribute)
 };
 
-// Looks at `path` as it is spelled (no lookup ignoring case). False with
-// `error` when the system cannot say (a folder of the path cannot be
-// searched); a name where nothing stands is Kind::missing.
-bool look_at(const std::string& path, Entry& entry, int& error);
+// How look_at takes the name it is given.
+enum class Spelling {
+  exact,     // as it is spelled
+  any_case,  // found ignoring case first, as by resolve_path (whose own look serves where it can)
+};
 
-// resolve_path, then look_at of the path found, in one: the look that the
-// lookup itself took serves where it can.
-bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error);
+// Looks at `path`. False with `error` when the system cannot say (a folder
+// of the path cannot be searched or listed); a name where nothing stands is
+// Kind::missing.
+bool look_at(const std::string& path, Entry& entry, int& error, Spelling spelling = Spelling::exact);
 
 // The folder of a path: "." for a bare name.
 std::string folder_of(const std::string& path);
@@ -237,13 +240,5 @@ bool flush_folder(const std::string& folder, int& error);
 // The name of the user running, or its number where it has none; for
 // messages.
 std::string name_of_user(long long owner);
-
-// True when something stands at `path` exactly as given (no lookup
-// ignoring case, no link followed).
-bool entry_exists(const std::string& path);
-
-// True when both paths name one existing file (found ignoring case), also
-// through different names for it.
-bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace platform

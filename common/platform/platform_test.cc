@@ -84,8 +84,15 @@ TEST_F(PlatformTest, OpensRegularFilesWhateverTheCaseAndRefusesTheRest) {
 }
 
 TEST_F(PlatformTest, SameFileThroughNamesInAnyCase) {
-  EXPECT_TRUE(platform::same_file(at("levels/FOO.txt"), at("Levels/foo.txt")));
-  EXPECT_FALSE(platform::same_file(at("Levels/foo.txt"), at("Levels/sub/Level05.lev")));
+  // Each name found ignoring case, then the file it leads to.
+  auto identity = [](const std::string& path) {
+    std::string resolved;
+    int error = 0;
+    EXPECT_TRUE(platform::resolve_path(path, resolved, error)) << path;
+    return platform::identity_at(resolved);
+  };
+  EXPECT_TRUE(identity(at("levels/FOO.txt")).same_file(identity(at("Levels/foo.txt"))));
+  EXPECT_FALSE(identity(at("Levels/foo.txt")).same_file(identity(at("Levels/sub/Level05.lev"))));
 }
 
 }  // namespace
