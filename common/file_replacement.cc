@@ -172,11 +172,7 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
     if (links == kMostLinks) return problem(Step::finding_target, platform::kLinkLoop);
     // The kernel's rule for links in shared folders, kept whatever the
     // kernel is set to.
-    std::string folder = platform::folder_of(path);
-    platform::FolderRights rights = platform::rights_of_folder(folder);
-    if (rights.shared && !entry.owned_by_user && entry.owner != rights.owner) {
-      return problem(Step::link_refused, platform::kAccessDenied);
-    }
+    if (!platform::may_follow(path, entry)) return problem(Step::link_refused, platform::kAccessDenied);
     std::string leads_to;
     if (!platform::read_link(path, leads_to, error)) return problem(Step::finding_target, error);
     path = platform::is_absolute(leads_to) ? leads_to : beside(path, leads_to);
@@ -367,13 +363,8 @@ ReplacementProblem FileReplacement::open(const OutputTarget& target) {
     if (platform::text_digest(target_.path, found_, digest)) found_digest_ = digest;
   }
   int error = 0;
-  if (!claim_created_ && !platform::empty_file(claim_, error)) {
-    discard();
-    return problem(Step::writing, error);
-  }
-  bool attributes_given = found_.exists ? platform::copy_attributes(target_.path, claim_, owner_kept_, error)
-                                        : platform::give_new_file_permissions(claim_, error);
-  if (!attributes_given) {
+  const std::string like = found_.exists ? target_.path : std::string();
+  if (!platform::prepare_claimed(claim_, claim_created_, like, owner_kept_, error)) {
     discard();
     return problem(Step::writing, error);
   }

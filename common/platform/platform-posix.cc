@@ -353,16 +353,18 @@ bool read_link(const std::string& path, std::string& target, int& error) {
 
 bool is_absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
-FolderRights rights_of_folder(const std::string& folder) {
-  FolderRights rights;
-  struct stat info;
-  if (::stat(folder.c_str(), &info) != 0) return rights;
-  rights.shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
-  rights.owner = static_cast<long long>(info.st_uid);
-  return rights;
-}
-
 namespace {
+
+// The rule for a link of `owner` in `folder`: in a folder that is sticky and
+// writable by every user (/tmp), only a link of the user running or of the
+// folder's owner is followed. A folder that cannot be looked at is no shared
+// folder.
+bool link_may_be_followed(const std::string& folder, uid_t owner) {
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0) return true;
+  bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  return !shared || owner == effective_user() || owner == info.st_uid;
+}
 
 // The folder names of `path` (its last component left out) in reverse
 // order, so that the first to walk is at the back.
@@ -410,16 +412,17 @@ FolderLinks check_folder_links(const std::string& path, int& error) {
       error = ELOOP;
       return FolderLinks::failed;
     }
-    FolderRights rights = rights_of_folder(walked.empty() ? "." : walked);
-    if (rights.shared && info.st_uid != effective_user() && static_cast<long long>(info.st_uid) != rights.owner) {
-      return FolderLinks::refused;
-    }
+    if (!link_may_be_followed(walked.empty() ? "." : walked, info.st_uid)) return FolderLinks::refused;
     std::string leads_to;
     if (!read_link(next, leads_to, error)) return FolderLinks::failed;
     if (!leads_to.empty() && leads_to[0] == '/') walked = "/";
     push_folders(leads_to, true, pending);
   }
   return FolderLinks::allowed;
+}
+
+bool may_follow(const std::string& path, const Entry& entry) {
+  return link_may_be_followed(folder_of(path), static_cast<uid_t>(entry.owner));
 }
 
 bool may_write(const std::string& path, const Entry& entry) {
@@ -521,16 +524,11 @@ bool remove_claimed(const std::string& path, File& claim, int& error) {
   return removed;
 }
 
-bool empty_file(const File& file, int& error) {
-  if (::ftruncate(static_cast<int>(file.handle()), 0) == 0) return true;
-  error = errno;
-  return false;
-}
+namespace {
 
-namespace native {
-
-bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error) {
-  int handle = static_cast<int>(file.handle());
+// Gives the claimed file the owner, group, permissions and extended
+// attributes of `target` (see prepare_claimed).
+bool copy_attributes(const std::string& target, int handle, bool& owner_kept, int& error) {
   struct stat info;
   if (::stat(target.c_str(), &info) != 0) {
     error = errno;
@@ -562,17 +560,32 @@ bool copy_attributes(const std::string& target, const File& file, bool& owner_ke
   return set_mode(handle, info.st_mode & 07777, error);
 }
 
-}  // namespace native
-
-bool give_new_file_permissions(const File& file, int& error) {
+// The permissions a new file gets (0666 less the umask).
+bool give_new_file_permissions(int handle, int& error) {
   // The umask can only be read by setting it: read once, and set back.
   static const mode_t mask = [] {
     mode_t old = ::umask(0);
     ::umask(old);
     return old;
   }();
-  return set_mode(static_cast<int>(file.handle()), 0666 & ~mask, error);
+  return set_mode(handle, 0666 & ~mask, error);
 }
+
+}  // namespace
+
+namespace native {
+
+bool prepare_claimed(const File& claim, bool created, const std::string& like, bool& owner_kept, int& error) {
+  int handle = static_cast<int>(claim.handle());
+  if (!created && ::ftruncate(handle, 0) != 0) {
+    error = errno;
+    return false;
+  }
+  owner_kept = true;
+  return like.empty() ? give_new_file_permissions(handle, error) : copy_attributes(like, handle, owner_kept, error);
+}
+
+}  // namespace native
 
 void release_before_replacing(File&) {}
 

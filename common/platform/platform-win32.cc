@@ -391,7 +391,7 @@ bool is_absolute(const std::string& path) {
   return (!path.empty() && is_separator(path[0])) || (path.size() >= 3 && path[1] == ':' && is_separator(path[2]));
 }
 
-FolderRights rights_of_folder(const std::string&) { return FolderRights(); }
+bool may_follow(const std::string&, const Entry&) { return true; }
 
 FolderLinks check_folder_links(const std::string&, int&) { return FolderLinks::allowed; }
 
@@ -482,27 +482,22 @@ bool remove_claimed(const std::string&, File& claim, int& error) {
   return removed;
 }
 
-bool empty_file(const File& file, int& error) {
-  FILE_END_OF_FILE_INFO end;
-  end.EndOfFile.QuadPart = 0;
-  if (SetFileInformationByHandle(as_windows(file.handle()), FileEndOfFileInfo, &end, sizeof end)) return true;
-  error = last_error();
-  return false;
-}
+namespace native {
 
 // The new file takes the access list its folder gives it, as every new file
 // on Windows does; the target's read-only attribute needs no copy, since a
 // read-only target is refused.
-namespace native {
-
-bool copy_attributes(const std::string&, const File&, bool& owner_kept, int&) {
+bool prepare_claimed(const File& claim, bool created, const std::string&, bool& owner_kept, int& error) {
   owner_kept = true;
-  return true;
+  if (created) return true;
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = 0;
+  if (SetFileInformationByHandle(as_windows(claim.handle()), FileEndOfFileInfo, &end, sizeof end)) return true;
+  error = last_error();
+  return false;
 }
 
 }  // namespace native
-
-bool give_new_file_permissions(const File&, int&) { return true; }
 
 void release_before_replacing(File& target) {
   int ignored = 0;

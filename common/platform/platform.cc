@@ -86,9 +86,10 @@ bool flush_folder(const std::string& folder, int& error) {
   return native::flush_folder(folder, error);
 }
 
-bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error) {
-  if (faults::fail(Call::attributes, target, error)) return false;
-  return native::copy_attributes(target, file, owner_kept, error);
+bool prepare_claimed(const File& claim, bool created, const std::string& like, bool& owner_kept, int& error) {
+  // Only the copy of a target's attributes can be made to fail.
+  if (!like.empty() && faults::fail(Call::attributes, like, error)) return false;
+  return native::prepare_claimed(claim, created, like, owner_kept, error);
 }
 
 bool text_digest(const std::string& path, const FileIdentity& found, std::uint64_t& digest) {

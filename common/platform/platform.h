@@ -154,17 +154,16 @@ bool read_link(const std::string& path, std::string& target, int& error);
 // True when `path` joined to a folder is to be taken as it stands.
 bool is_absolute(const std::string& path);
 
-// Facts about a folder that decide whose links in it may be followed.
-struct FolderRights {
-  bool shared = false;   // sticky and writable by every user (/tmp)
-  long long owner = -1;  // -1 where the system has none
-};
-FolderRights rights_of_folder(const std::string& folder);
+// Whether the link `entry`, which stands at `path`, may be followed by the
+// rule for shared folders: in a folder that every user may write to and
+// that keeps others' files (sticky, as /tmp), only a link that belongs to
+// the user running or to the folder's owner. Windows, which has no shared
+// folders of this kind: always.
+bool may_follow(const std::string& path, const Entry& entry);
 
 // Whether the symbolic links met on the way through the folders of `path`
 // (not its last component), and through the paths those links lead to, may
-// all be followed by the rule for shared folders: a link in a shared folder
-// only when it belongs to the user running or to the folder's owner.
+// all be followed by the rule of may_follow.
 // `failed` with `error` set when a folder on the way cannot be looked at or
 // the links go round (ELOOP); a folder that is missing ends the look, with
 // nothing refused. Windows, which has no shared folders of this kind: always
@@ -204,21 +203,17 @@ bool remove_name(const std::string& path, int& error);
 // that only takes new entries, chattr +a).
 bool remove_claimed(const std::string& path, File& claim, int& error);
 
-// Cuts the claimed file to length 0: a leftover's text goes.
-bool empty_file(const File& file, int& error);
-
-// Gives the claimed file `file` the owner, group, permissions and extended
-// attributes (with them the access lists) of `target`, before any text is
-// written. `owner_kept` is false when the owner could not be given (a user
-// cannot give a file away): the group and the rest are kept all the same.
-// False with `error` when an attribute cannot be copied, except on a file
-// system that keeps none; a file system that keeps no permissions (FAT)
-// is no failure.
-bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error);
-
-// Gives a file made for a target that does not exist yet the permissions a
-// new file gets (0666 less the umask).
-bool give_new_file_permissions(const File& file, int& error);
+// Gets the claimed file `claim` ready for the new text, before any is
+// written: a leftover's text goes (unless the claim `created` the file), and
+// the file gets the owner, group, permissions and extended attributes (with
+// them the access lists) of the existing file `like`, or, where `like` is
+// empty (a target that does not exist yet), the permissions a new file gets
+// (0666 less the umask). `owner_kept` is false when the owner could not be
+// given (a user cannot give a file away): the group and the rest are kept
+// all the same. False with `error` when the text cannot go or an attribute
+// cannot be copied, except on a file system that keeps none; a file system
+// that keeps no permissions (FAT) is no failure.
+bool prepare_claimed(const File& claim, bool created, const std::string& like, bool& owner_kept, int& error);
 
 // Lets go of `target`, a handle on the file about to be replaced, where the
 // system cannot replace a file that is open (Windows), and only there: on
