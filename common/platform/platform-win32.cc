@@ -199,93 +199,6 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error) {
   return true;
 }
 
-namespace native {
-
-// The lookup costs nothing worth sparing here: the same as open_for_reading.
-File open_found_for_reading(const std::string& path, int& error) { return open_for_reading(path, error); }
-
-File open_for_reading(const std::string& path, int& error) {
-  std::string resolved;
-  if (!resolve_path(path, resolved, error)) return File();
-  DWORD attributes = attributes_of(resolved);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = kIsDirectory;
-    return File();
-  }
-  // Others may go on reading, writing, renaming and removing the file.
-  HANDLE handle = CreateFileW(widen(resolved).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = last_error();
-    return File();
-  }
-  File file(as_handle(handle));
-  // A device (CON, NUL, COM1) or a pipe is not read.
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!is_regular_disk_file(handle, info)) {
-    error = GetFileType(handle) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? kIsDirectory
-                                                                                                       : kInvalid;
-    return File();
-  }
-  return file;
-}
-
-long read_some(File& file, char* buffer, size_t size, int& error) {
-  DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-  DWORD count = 0;
-  if (!ReadFile(as_windows(file.handle()), buffer, wanted, &count, nullptr)) {
-    DWORD code = GetLastError();
-    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
-    error = linux_error(code);
-    return -1;
-  }
-  return static_cast<long>(count);
-}
-
-bool write_all(File& file, const char* data, size_t size, int& error) {
-  while (size > 0) {
-    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD count = 0;
-    if (!WriteFile(as_windows(file.handle()), data, chunk, &count, nullptr)) {
-      error = last_error();
-      return false;
-    }
-    data += count;
-    size -= count;
-  }
-  return true;
-}
-
-bool sync_to_disk(File& file, int& error) {
-  if (!FlushFileBuffers(as_windows(file.handle()))) {
-    error = last_error();
-    return false;
-  }
-  return true;
-}
-
-bool close_file(File& file, int& error) {
-  if (!file.is_open()) return true;
-  if (!CloseHandle(as_windows(file.release()))) {
-    error = last_error();
-    return false;
-  }
-  return true;
-}
-
-File duplicate(const File& file, int& error) {
-  HANDLE copy = INVALID_HANDLE_VALUE;
-  if (!DuplicateHandle(GetCurrentProcess(), as_windows(file.handle()), GetCurrentProcess(), &copy, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
-    error = last_error();
-    return File();
-  }
-  return File(as_handle(copy));
-}
-
-}  // namespace native
-
 std::string folder_of(const std::string& path) {
   size_t root = root_length(path);
   size_t separator = path.find_last_of("/\\");
@@ -399,7 +312,129 @@ bool may_write(const std::string&, const Entry& entry) { return !entry.read_only
 
 bool may_remove(const std::string&, const Entry&) { return true; }
 
+bool remove_name(const std::string& path, int& error) {
+  // A link to a folder is removed as a folder entry, never the folder it
+  // leads to.
+  std::wstring wide = widen(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+  if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  error = last_error();
+  // A device name (NUL, CON) is no file to remove.
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD type = FILE_TYPE_DISK;
+  DWORD code = 0;
+  if (information_at(path, false, info, type, code) && type != FILE_TYPE_DISK) error = kInvalid;
+  return false;
+}
+
+bool remove_claimed(const std::string&, File& claim, int& error) {
+  // Removed through the claim itself, so that no other file at the name can
+  // be hit; gone when the claim is given up.
+  FILE_DISPOSITION_INFO disposition;
+  disposition.DeleteFile = TRUE;
+  bool removed =
+      SetFileInformationByHandle(as_windows(claim.handle()), FileDispositionInfo, &disposition, sizeof disposition);
+  if (!removed) error = last_error();
+  int ignored = 0;
+  close_file(claim, ignored);
+  return removed;
+}
+
+void release_before_replacing(File& target) {
+  int ignored = 0;
+  close_file(target, ignored);
+}
+
+std::string name_of_user(long long owner) { return std::to_string(owner); }
+
+// The calls that the fault layer can make fail (platform.cc calls them).
 namespace native {
+
+// The lookup costs nothing worth sparing here: the same as open_for_reading.
+File open_found_for_reading(const std::string& path, int& error) { return open_for_reading(path, error); }
+
+File open_for_reading(const std::string& path, int& error) {
+  std::string resolved;
+  if (!resolve_path(path, resolved, error)) return File();
+  DWORD attributes = attributes_of(resolved);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = kIsDirectory;
+    return File();
+  }
+  // Others may go on reading, writing, renaming and removing the file.
+  HANDLE handle = CreateFileW(widen(resolved).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    return File();
+  }
+  File file(as_handle(handle));
+  // A device (CON, NUL, COM1) or a pipe is not read.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!is_regular_disk_file(handle, info)) {
+    error = GetFileType(handle) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? kIsDirectory
+                                                                                                       : kInvalid;
+    return File();
+  }
+  return file;
+}
+
+long read_some(File& file, char* buffer, size_t size, int& error) {
+  DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  DWORD count = 0;
+  if (!ReadFile(as_windows(file.handle()), buffer, wanted, &count, nullptr)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
+    error = linux_error(code);
+    return -1;
+  }
+  return static_cast<long>(count);
+}
+
+bool write_all(File& file, const char* data, size_t size, int& error) {
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD count = 0;
+    if (!WriteFile(as_windows(file.handle()), data, chunk, &count, nullptr)) {
+      error = last_error();
+      return false;
+    }
+    data += count;
+    size -= count;
+  }
+  return true;
+}
+
+bool sync_to_disk(File& file, int& error) {
+  if (!FlushFileBuffers(as_windows(file.handle()))) {
+    error = last_error();
+    return false;
+  }
+  return true;
+}
+
+bool close_file(File& file, int& error) {
+  if (!file.is_open()) return true;
+  if (!CloseHandle(as_windows(file.release()))) {
+    error = last_error();
+    return false;
+  }
+  return true;
+}
+
+File duplicate(const File& file, int& error) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), as_windows(file.handle()), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    error = last_error();
+    return File();
+  }
+  return File(as_handle(copy));
+}
 
 Claim claim_name(const std::string& path, File& claim, bool& created, int& error) {
   // A temporary file left read-only by a run that was killed.
@@ -449,41 +484,6 @@ Lock try_lock(File& file, int& error) {
   return Lock::failed;
 }
 
-}  // namespace native
-
-bool remove_name(const std::string& path, int& error) {
-  // A link to a folder is removed as a folder entry, never the folder it
-  // leads to.
-  std::wstring wide = widen(path);
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
-  if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-  error = last_error();
-  // A device name (NUL, CON) is no file to remove.
-  BY_HANDLE_FILE_INFORMATION info{};
-  DWORD type = FILE_TYPE_DISK;
-  DWORD code = 0;
-  if (information_at(path, false, info, type, code) && type != FILE_TYPE_DISK) error = kInvalid;
-  return false;
-}
-
-bool remove_claimed(const std::string&, File& claim, int& error) {
-  // Removed through the claim itself, so that no other file at the name can
-  // be hit; gone when the claim is given up.
-  FILE_DISPOSITION_INFO disposition;
-  disposition.DeleteFile = TRUE;
-  bool removed =
-      SetFileInformationByHandle(as_windows(claim.handle()), FileDispositionInfo, &disposition, sizeof disposition);
-  if (!removed) error = last_error();
-  int ignored = 0;
-  close_file(claim, ignored);
-  return removed;
-}
-
-namespace native {
-
 // The new file takes the access list its folder gives it, as every new file
 // on Windows does; the target's read-only attribute needs no copy, since a
 // read-only target is refused.
@@ -496,15 +496,6 @@ bool prepare_claimed(const File& claim, bool created, const std::string&, bool& 
   error = last_error();
   return false;
 }
-
-}  // namespace native
-
-void release_before_replacing(File& target) {
-  int ignored = 0;
-  close_file(target, ignored);
-}
-
-namespace native {
 
 bool replace_name(const std::string& from, const std::string& to, int& error) {
   // Written through: the move is on the disk when the call returns, which
@@ -527,7 +518,5 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
 bool flush_folder(const std::string&, int&) { return true; }
 
 }  // namespace native
-
-std::string name_of_user(long long owner) { return std::to_string(owner); }
 
 }  // namespace platform
