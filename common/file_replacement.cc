@@ -461,8 +461,9 @@ ReplacementProblem FileReplacement::put_in_place() {
     // another run's new temporary file.
     InterruptsHeld held;
     if (!target_as_found()) return problem(Step::target_changed, 0);
-    platform::release_before_replacing(target_lock_);
-    if (!platform::replace_name(target_.temp_path, target_.path, error)) return problem(Step::renaming, error);
+    if (!platform::replace_name(target_.temp_path, target_.path, target_lock_, error)) {
+      return problem(Step::renaming, error);
+    }
     in_place_ = true;
     clear_remove_on_interrupt();
   }

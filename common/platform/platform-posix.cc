@@ -416,8 +416,6 @@ bool remove_claimed(const std::string& path, File& claim, int& error) {
   return removed;
 }
 
-void release_before_replacing(File&) {}
-
 std::string name_of_user(long long owner) {
   struct passwd* entry = ::getpwuid(static_cast<uid_t>(owner));
   if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
@@ -578,7 +576,7 @@ bool prepare_claimed(const File& claim, bool created, const std::string& like, b
   return like.empty() ? give_new_file_permissions(handle, error) : copy_attributes(like, handle, owner_kept, error);
 }
 
-bool replace_name(const std::string& from, const std::string& to, int& error) {
+bool replace_name(const std::string& from, const std::string& to, File&, int& error) {
   folder_index().before_change(from);
   if (folder_of(to) != folder_of(from)) folder_index().before_change(to);
   if (::rename(from.c_str(), to.c_str()) == 0) {

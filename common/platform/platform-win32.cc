@@ -343,11 +343,6 @@ bool remove_claimed(const std::string&, File& claim, int& error) {
   return removed;
 }
 
-void release_before_replacing(File& target) {
-  int ignored = 0;
-  close_file(target, ignored);
-}
-
 std::string name_of_user(long long owner) { return std::to_string(owner); }
 
 // The calls that the fault layer can make fail (platform.cc calls them).
@@ -497,7 +492,10 @@ bool prepare_claimed(const File& claim, bool created, const std::string&, bool& 
   return false;
 }
 
-bool replace_name(const std::string& from, const std::string& to, int& error) {
+bool replace_name(const std::string& from, const std::string& to, File& held, int& error) {
+  // Through the seam's own close, which the fault layer sees.
+  int ignored = 0;
+  platform::close_file(held, ignored);
   // Written through: the move is on the disk when the call returns, which
   // stands for the flush of the folder of POSIX systems. A program that has
   // the target open without sharing its removal (most readers on Windows)

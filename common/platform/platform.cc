@@ -76,9 +76,9 @@ Lock try_lock(File& file, int& error) {
   return native::try_lock(file, error);
 }
 
-bool replace_name(const std::string& from, const std::string& to, int& error) {
+bool replace_name(const std::string& from, const std::string& to, File& held, int& error) {
   if (faults::fail(Call::rename, from, error)) return false;
-  return native::replace_name(from, to, error);
+  return native::replace_name(from, to, held, error);
 }
 
 bool flush_folder(const std::string& folder, int& error) {

@@ -215,17 +215,15 @@ bool remove_claimed(const std::string& path, File& claim, int& error);
 // that keeps no permissions (FAT) is no failure.
 bool prepare_claimed(const File& claim, bool created, const std::string& like, bool& owner_kept, int& error);
 
-// Lets go of `target`, a handle on the file about to be replaced, where the
+// Puts the file `from` in the place of `to` in one step (rename), so that
+// `to` is at every moment its old or its new file. `held`, this run's handle
+// on the file about to be replaced (or none), is let go of first where the
 // system cannot replace a file that is open (Windows), and only there: on
 // POSIX systems the lock it holds lasts until the new file is in place, so
-// that a run waiting for it finds the new file.
-void release_before_replacing(File& target);
-
-// Puts the file `from` in the place of `to` in one step (rename), so that
-// `to` is at every moment its old or its new file. On Windows a target held
+// that a run waiting for it finds the new file. On Windows a target held
 // open by a program that does not share its removal is tried again for a
 // while.
-bool replace_name(const std::string& from, const std::string& to, int& error);
+bool replace_name(const std::string& from, const std::string& to, File& held, int& error);
 
 // Makes the entries of `folder` durable after a rename. A file system that
 // cannot flush folders at all (EINVAL, ENOTSUP) is no failure; on Windows
