@@ -122,7 +122,7 @@ bool text_digest(const std::string& path, const FileIdentity& found, std::uint64
 
 // What stands at a name, looked at without following a link.
 struct Entry {
-  std::string path;            // the path looked at, as it stands on disk
+  std::string path;            // the path looked at: as given, or (any_case) as found on disk
   enum class Kind { missing, regular, directory, link, other };  // other: FIFO, device, socket
   Kind kind = Kind::missing;
   unsigned links = 0;          // names of the file (hard links)
