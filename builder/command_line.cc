@@ -97,8 +97,11 @@ void refuse_output_among_level_files(const BuildRequest& request) {
   // yet costs a listing of its folder. Each level file then costs a lookup
   // and, where the output exists, a look at the file it names.
   std::string output = as_on_disk(request.output_path);
-  platform::FileIdentity output_file =
-      platform::entry_exists(output) ? platform::identity_at(output) : platform::FileIdentity();
+  platform::Entry output_entry;
+  int look_error = 0;
+  bool output_stands = platform::look_at(output, output_entry, look_error) &&
+                       output_entry.kind != platform::Entry::Kind::missing;
+  platform::FileIdentity output_file = output_stands ? platform::identity_at(output) : platform::FileIdentity();
   for (const std::string& entry : request.level_list) {
     std::string level_path = level_file_of(entry);
     std::string level_on_disk;

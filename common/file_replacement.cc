@@ -70,13 +70,20 @@ std::string beside(const std::string& path, const std::string& name) {
   return path.substr(0, platform::name_start(path)) + name;
 }
 
+// True when something stands at `path` exactly as spelled.
+bool stands_at(const std::string& path) {
+  platform::Entry entry;
+  int error = 0;
+  return platform::look_at(path, entry, error) && entry.kind != platform::Entry::Kind::missing;
+}
+
 // The file name of what stands at `path` in another case of its letters
 // when nothing stands there exactly as spelled; empty otherwise.
 std::string case_variant_of(const std::string& path) {
   std::string spelled;
   int error = 0;
-  if (platform::entry_exists(path) || !platform::resolve_path(path, spelled, error) || spelled == path) return "";
-  if (!platform::entry_exists(spelled)) return "";
+  if (stands_at(path) || !platform::resolve_path(path, spelled, error) || spelled == path) return "";
+  if (!stands_at(spelled)) return "";
   return spelled.substr(platform::name_start(spelled));
 }
 
@@ -165,11 +172,7 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
     if (links == kMostLinks) return problem(Step::finding_target, platform::kLinkLoop);
     // The kernel's rule for links in shared folders, kept whatever the
     // kernel is set to.
-    std::string folder = platform::folder_of(path);
-    platform::FolderRights rights = platform::rights_of_folder(folder);
-    if (rights.shared && !entry.owned_by_user && entry.owner != rights.owner) {
-      return problem(Step::link_refused, platform::kAccessDenied);
-    }
+    if (!platform::may_follow(path, entry)) return problem(Step::link_refused, platform::kAccessDenied);
     std::string leads_to;
     if (!platform::read_link(path, leads_to, error)) return problem(Step::finding_target, error);
     path = platform::is_absolute(leads_to) ? leads_to : beside(path, leads_to);
@@ -185,7 +188,10 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
   int error = 0;
   std::string path;
   platform::Entry entry;
-  if (!platform::find_entry(target_path, path, entry, error)) return problem(Step::finding_target, error);
+  if (!platform::look_at(target_path, entry, error, platform::Spelling::any_case)) {
+    return problem(Step::finding_target, error);
+  }
+  path = entry.path;
   target.name = path;
   target.through_link = entry.kind == platform::Entry::Kind::link;
   if (ReplacementProblem followed = follow_links(path, entry)) return followed;
@@ -357,13 +363,8 @@ ReplacementProblem FileReplacement::open(const OutputTarget& target) {
     if (platform::text_digest(target_.path, found_, digest)) found_digest_ = digest;
   }
   int error = 0;
-  if (!claim_created_ && !platform::empty_file(claim_, error)) {
-    discard();
-    return problem(Step::writing, error);
-  }
-  bool attributes_given = found_.exists ? platform::copy_attributes(target_.path, claim_, owner_kept_, error)
-                                        : platform::give_new_file_permissions(claim_, error);
-  if (!attributes_given) {
+  const std::string like = found_.exists ? target_.path : std::string();
+  if (!platform::prepare_claimed(claim_, claim_created_, like, owner_kept_, error)) {
     discard();
     return problem(Step::writing, error);
   }
@@ -417,7 +418,7 @@ bool FileReplacement::target_as_found() const {
     std::string path;
     platform::Entry entry;
     int error = 0;
-    if (!platform::find_entry(target_.path, path, entry, error) || path != target_.path ||
+    if (!platform::look_at(target_.path, entry, error, platform::Spelling::any_case) || entry.path != target_.path ||
         entry.kind != platform::Entry::Kind::missing) {
       return false;
     }
@@ -460,8 +461,9 @@ ReplacementProblem FileReplacement::put_in_place() {
     // another run's new temporary file.
     InterruptsHeld held;
     if (!target_as_found()) return problem(Step::target_changed, 0);
-    platform::release_before_replacing(target_lock_);
-    if (!platform::replace_name(target_.temp_path, target_.path, error)) return problem(Step::renaming, error);
+    if (!platform::replace_name(target_.temp_path, target_.path, target_lock_, error)) {
+      return problem(Step::renaming, error);
+    }
     in_place_ = true;
     clear_remove_on_interrupt();
   }

@@ -102,7 +102,7 @@ class FileReplacement {
   // (the name is the tool's) and the file made afresh; a folder there is
   // refused (error 21), as is another user's leftover that this user could
   // not remove. The file then gets the target's attributes (see
-  // platform::copy_attributes), or a new file's permissions.
+  // platform::prepare_claimed), or a new file's permissions.
   ReplacementProblem open(const OutputTarget& target);
 
   // Where the new text goes, as DOS text; valid after a successful open().

@@ -9,14 +9,25 @@
 
 namespace {
 
+// The file at `path` as open_for_reading finds it (ignoring case, a
+// regular file only), with its modification time at the file system's full
+// precision; none (exists false) when it cannot be opened.
+platform::FileIdentity stamp_of(const std::string& path) {
+  int error = 0;
+  platform::File file = platform::open_for_reading(path, error);
+  return file.is_open() ? platform::identity_of(file) : platform::FileIdentity();
+}
+
 // The drawing is newer than its export, or the export has no stamp. A
 // drawing without a stamp never regenerates, whatever the export's state.
 // Equal stamps do not regenerate: the export was made from this drawing.
-bool drawing_is_newer(const platform::FileStamp& drawing, const platform::FileStamp& exported) {
-  if (!drawing.known) return false;
-  if (!exported.known) return true;
-  if (drawing.seconds != exported.seconds) return drawing.seconds > exported.seconds;
-  return drawing.nanoseconds > exported.nanoseconds;
+bool drawing_is_newer(const platform::FileIdentity& drawing, const platform::FileIdentity& exported) {
+  if (!drawing.exists) return false;
+  if (!exported.exists) return true;
+  if (drawing.modified_seconds != exported.modified_seconds) {
+    return drawing.modified_seconds > exported.modified_seconds;
+  }
+  return drawing.modified_nanoseconds > exported.modified_nanoseconds;
 }
 
 // Replaces everything behind the '.' at `dot` by `extension`.
@@ -65,10 +76,10 @@ std::string regenerated_export(const std::string& export_beside, const std::stri
 // successful run of FENTALOR, or is still older than the drawing by the
 // comparison that called for the run. An export that is there but cannot
 // be opened is reported as the reader reports it (status 2).
-void check_regenerated(const platform::FileStamp& drawing_stamp, const std::string& export_beside,
+void check_regenerated(const platform::FileIdentity& drawing_stamp, const std::string& export_beside,
                        const std::string& export_path, const std::string& drawing_path) {
-  platform::FileStamp export_stamp = platform::read_file_stamp(export_beside);
-  if (!export_stamp.known) {
+  platform::FileIdentity export_stamp = stamp_of(export_beside);
+  if (!export_stamp.exists) {
     int error = 0;
     platform::File opened = platform::open_for_reading(export_beside, error);
     if (!opened.is_open() && error != platform::kNoSuchFile) {
@@ -127,10 +138,10 @@ void update_export(const std::string& export_path, RunOutput& output) {
 
   replace_extension(work_path, dot, "DRW");
   const std::string drawing_path = work_path;
-  platform::FileStamp drawing_stamp = platform::read_file_stamp(drawing_path);
+  platform::FileIdentity drawing_stamp = stamp_of(drawing_path);
   replace_extension(work_path, dot, "TXT");
   const std::string export_beside = work_path;
-  platform::FileStamp export_stamp = platform::read_file_stamp(export_beside);
+  platform::FileIdentity export_stamp = stamp_of(export_beside);
   if (!drawing_is_newer(drawing_stamp, export_stamp)) return;
 
   if (!output.writes()) {
@@ -172,5 +183,5 @@ bool export_is_stale(const std::string& export_path) {
   if (drawing_path.empty()) return false;
   std::string export_beside = drawing_path;
   replace_extension(export_beside, drawing_path.size() - 4, "TXT");
-  return drawing_is_newer(platform::read_file_stamp(drawing_path), platform::read_file_stamp(export_beside));
+  return drawing_is_newer(stamp_of(drawing_path), stamp_of(export_beside));
 }

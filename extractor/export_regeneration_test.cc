@@ -337,20 +337,23 @@ TEST_F(ExportRegenerationTest, WithoutAConverterEveryModeEndsTheRun) {
 TEST_F(ExportRegenerationTest, StampIsTheFullPrecisionTimeOfTheFileFoundIgnoringCase) {
   write_file("Drawing.drw", "x");
   set_stamp("Drawing.drw", kSomeTime, 123456789);
-  platform::FileStamp stamp = platform::read_file_stamp("DRAWING.DRW");
-  EXPECT_TRUE(stamp.known);
-  EXPECT_EQ(stamp.seconds, kSomeTime);
-  EXPECT_EQ(stamp.nanoseconds, 123456789 / kFinestStep * kFinestStep);
+  int error = 0;
+  platform::File file = platform::open_for_reading("DRAWING.DRW", error);
+  ASSERT_TRUE(file.is_open()) << error;
+  platform::FileIdentity stamp = platform::identity_of(file);
+  EXPECT_TRUE(stamp.exists);
+  EXPECT_EQ(stamp.modified_seconds, kSomeTime);
+  EXPECT_EQ(stamp.modified_nanoseconds, 123456789 / kFinestStep * kFinestStep);
 }
 
-TEST_F(ExportRegenerationTest, FilesThatCannotBeOpenedHaveTheZeroStamp) {
+TEST_F(ExportRegenerationTest, FilesThatCannotBeOpenedHaveNoStamp) {
   fs::create_directory("LEV01-10.DRW");
   for (const char* path : {"MISSING.DRW", "LEV01-10.DRW"}) {
     SCOPED_TRACE(path);
-    platform::FileStamp stamp = platform::read_file_stamp(path);
-    EXPECT_FALSE(stamp.known);
-    EXPECT_EQ(stamp.seconds, 0);
-    EXPECT_EQ(stamp.nanoseconds, 0);
+    int error = 0;
+    platform::File file = platform::open_for_reading(path, error);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_FALSE(platform::identity_of(file).exists);
   }
 }
 

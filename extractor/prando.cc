@@ -177,7 +177,12 @@ void process_export(const RunPlan& plan, RunState& run, const std::string& expor
   }
   update_export(export_path, run.output);
   std::string drawing_path = drawing_of(export_path);
-  if (!drawing_path.empty() && platform::entry_exists(drawing_path)) run.files_read.push_back(drawing_path);
+  platform::Entry drawing;
+  int error = 0;
+  if (!drawing_path.empty() && platform::look_at(drawing_path, drawing, error) &&
+      drawing.kind != platform::Entry::Kind::missing) {
+    run.files_read.push_back(drawing_path);
+  }
   ExportOutcome outcome = read_drawing_export(plan, run, export_state);
   run.files_read.push_back(export_path);
   if (outcome == ExportOutcome::nothing_requested) return;

@@ -9,7 +9,8 @@
 // call   open, read, write, sync, close, claim, lock, rename, flush or
 //        attributes: the function of platform.h of that name
 //        (open_for_reading, read_some, write_all, sync_to_disk, close_file,
-//        claim_name, try_lock, replace_name, flush_folder, copy_attributes)
+//        claim_name, try_lock, replace_name, flush_folder; attributes:
+//        prepare_claimed where it copies a target's attributes)
 // file   the file name (the last part of the path, as the tool spells it on
 //        disk) the call is about; absent: any file
 // after  for read and write, the bytes that go through before the failure;

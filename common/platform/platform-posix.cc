@@ -30,11 +30,6 @@ void close_handle(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // The user running, asked of the system once.
 uid_t effective_user() {
   static const uid_t user = ::geteuid();
@@ -181,6 +176,80 @@ bool set_mode(int handle, mode_t mode, int& error) {
   return false;
 }
 
+// The rule for a link of `owner` in `folder`: in a folder that is sticky and
+// writable by every user (/tmp), only a link of the user running or of the
+// folder's owner is followed. A folder that cannot be looked at is no shared
+// folder.
+bool link_may_be_followed(const std::string& folder, uid_t owner) {
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0) return true;
+  bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  return !shared || owner == effective_user() || owner == info.st_uid;
+}
+
+// The folder names of `path` (its last component left out) in reverse
+// order, so that the first to walk is at the back.
+void push_folders(const std::string& path, bool with_last, std::vector<std::string>& pending) {
+  size_t end = with_last ? path.size() : name_start(path);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < end) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos || slash > end) slash = end;
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  for (size_t k = parts.size(); k > 0; --k) pending.push_back(parts[k - 1]);
+}
+
+// The most links followed on one way, the system's own limit.
+const int kMostFolderLinks = 40;
+
+// Gives the claimed file the owner, group, permissions and extended
+// attributes of `target` (see prepare_claimed).
+bool copy_attributes(const std::string& target, int handle, bool& owner_kept, int& error) {
+  struct stat info;
+  if (::stat(target.c_str(), &info) != 0) {
+    error = errno;
+    return false;
+  }
+  struct stat own;
+  if (::fstat(handle, &own) != 0) {
+    error = errno;
+    return false;
+  }
+  // Changing the owner needs rights a user seldom has; the group is kept
+  // all the same where the user belongs to it. A file system that gives
+  // every file its own owner (FAT) makes the owners equal already.
+  owner_kept = own.st_uid == info.st_uid;
+  if (!owner_kept || own.st_gid != info.st_gid) {
+    if (::fchown(handle, info.st_uid, info.st_gid) == 0) {
+      owner_kept = true;
+    } else {
+      // The group alone, where the user belongs to it; the owner's loss is
+      // reported by the caller either way. (A result tested, not cast to
+      // void, which GCC does not take as a use under _FORTIFY_SOURCE.)
+      if (::fchown(handle, static_cast<uid_t>(-1), info.st_gid) != 0) {
+      }
+    }
+  }
+  // The access lists are extended attributes; the permissions come after
+  // them, which keeps the mode and the list's mask in agreement.
+  if (!copy_extended_attributes(target, handle, error)) return false;
+  return set_mode(handle, info.st_mode & 07777, error);
+}
+
+// The permissions a new file gets (0666 less the umask).
+bool give_new_file_permissions(int handle, int& error) {
+  // The umask can only be read by setting it: read once, and set back.
+  static const mode_t mask = [] {
+    mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+  }();
+  return set_mode(handle, 0666 & ~mask, error);
+}
+
 }  // namespace
 
 const char kPathSeparators[] = "/";
@@ -211,16 +280,149 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error) {
   return resolve(path, resolved, last, error);
 }
 
-bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error) {
-  LastLook last;
-  if (!resolve(path, resolved, last, error)) return false;
-  if (last.found || last.missing) {
+bool look_at(const std::string& path, Entry& entry, int& error, Spelling spelling) {
+  if (spelling == Spelling::any_case) {
+    std::string resolved;
+    LastLook last;
+    if (!resolve(path, resolved, last, error)) return false;
+    if (!last.found && !last.missing) return look_at(resolved, entry, error, Spelling::exact);
     entry = last.found ? entry_from(last.info) : Entry();
+    entry.path = resolved;
     return true;
   }
-  return look_at(resolved, entry, error);
+  entry = Entry();
+  entry.path = path;
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    error = errno;
+    return false;
+  }
+  entry = entry_from(info);
+  entry.path = path;
+  return true;
 }
 
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+FileIdentity identity_of(const File& file) {
+  struct stat info;
+  if (::fstat(static_cast<int>(file.handle()), &info) != 0) return FileIdentity();
+  return identity_from(info);
+}
+
+FileIdentity identity_at(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return FileIdentity();
+  return identity_from(info);
+}
+
+bool read_link(const std::string& path, std::string& target, int& error) {
+  std::vector<char> text(256);
+  for (;;) {
+    ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) {
+      error = errno;
+      return false;
+    }
+    if (static_cast<size_t>(length) < text.size()) {
+      target.assign(text.data(), static_cast<size_t>(length));
+      return true;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+bool is_absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+FolderLinks check_folder_links(const std::string& path, int& error) {
+  std::vector<std::string> pending;
+  push_folders(path, false, pending);
+  // The way walked so far holds no link: each link met is replaced by what
+  // it leads to, so that every folder is judged where it really stands.
+  std::string walked = !path.empty() && path[0] == '/' ? "/" : "";
+  int links = 0;
+  while (!pending.empty()) {
+    std::string part = pending.back();
+    pending.pop_back();
+    if (part == ".") continue;
+    std::string next = walked.empty() ? part : walked.back() == '/' ? walked + part : walked + "/" + part;
+    struct stat info;
+    if (::lstat(next.c_str(), &info) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return FolderLinks::allowed;
+      error = errno;
+      return FolderLinks::failed;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      walked = next;
+      continue;
+    }
+    if (++links > kMostFolderLinks) {
+      error = ELOOP;
+      return FolderLinks::failed;
+    }
+    if (!link_may_be_followed(walked.empty() ? "." : walked, info.st_uid)) return FolderLinks::refused;
+    std::string leads_to;
+    if (!read_link(next, leads_to, error)) return FolderLinks::failed;
+    if (!leads_to.empty() && leads_to[0] == '/') walked = "/";
+    push_folders(leads_to, true, pending);
+  }
+  return FolderLinks::allowed;
+}
+
+bool may_follow(const std::string& path, const Entry& entry) {
+  return link_may_be_followed(folder_of(path), static_cast<uid_t>(entry.owner));
+}
+
+bool may_write(const std::string& path, const Entry& entry) {
+  return !entry.read_only && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool may_remove(const std::string& path, const Entry& entry) {
+  std::string folder = folder_of(path);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0) return true;
+  return entry.owned_by_user || info.st_uid == effective_user() || effective_user() == 0;
+}
+
+bool remove_name(const std::string& path, int& error) {
+  folder_index().before_change(path);
+  if (::unlink(path.c_str()) == 0) {
+    folder_index().note_removed(path);
+    return true;
+  }
+  if (errno == ENOENT) return true;
+  error = errno;
+  return false;
+}
+
+bool remove_claimed(const std::string& path, File& claim, int& error) {
+  // The claim is held: the name is this run's file.
+  folder_index().before_change(path);
+  bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (removed) {
+    folder_index().note_removed(path);
+  } else {
+    error = errno;
+  }
+  int ignored = 0;
+  close_file(claim, ignored);
+  return removed;
+}
+
+std::string name_of_user(long long owner) {
+  struct passwd* entry = ::getpwuid(static_cast<uid_t>(owner));
+  if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
+  return std::to_string(owner);
+}
+
+// The calls that the fault layer can make fail (platform.cc calls them).
 namespace native {
 
 File open_for_reading(const std::string& path, int& error) {
@@ -306,140 +508,6 @@ File duplicate(const File& file, int& error) {
   return File(handle);
 }
 
-}  // namespace native
-
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-FileIdentity identity_of(const File& file) {
-  struct stat info;
-  if (::fstat(static_cast<int>(file.handle()), &info) != 0) return FileIdentity();
-  return identity_from(info);
-}
-
-FileIdentity identity_at(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return FileIdentity();
-  return identity_from(info);
-}
-
-bool look_at(const std::string& path, Entry& entry, int& error) {
-  entry = Entry();
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;
-    error = errno;
-    return false;
-  }
-  entry = entry_from(info);
-  return true;
-}
-
-bool read_link(const std::string& path, std::string& target, int& error) {
-  std::vector<char> text(256);
-  for (;;) {
-    ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
-    if (length < 0) {
-      error = errno;
-      return false;
-    }
-    if (static_cast<size_t>(length) < text.size()) {
-      target.assign(text.data(), static_cast<size_t>(length));
-      return true;
-    }
-    text.resize(text.size() * 2);
-  }
-}
-
-bool is_absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
-
-FolderRights rights_of_folder(const std::string& folder) {
-  FolderRights rights;
-  struct stat info;
-  if (::stat(folder.c_str(), &info) != 0) return rights;
-  rights.shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
-  rights.owner = static_cast<long long>(info.st_uid);
-  return rights;
-}
-
-namespace {
-
-// The folder names of `path` (its last component left out) in reverse
-// order, so that the first to walk is at the back.
-void push_folders(const std::string& path, bool with_last, std::vector<std::string>& pending) {
-  size_t end = with_last ? path.size() : name_start(path);
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start < end) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos || slash > end) slash = end;
-    if (slash > start) parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  for (size_t k = parts.size(); k > 0; --k) pending.push_back(parts[k - 1]);
-}
-
-// The most links followed on one way, the system's own limit.
-const int kMostFolderLinks = 40;
-
-}  // namespace
-
-FolderLinks check_folder_links(const std::string& path, int& error) {
-  std::vector<std::string> pending;
-  push_folders(path, false, pending);
-  // The way walked so far holds no link: each link met is replaced by what
-  // it leads to, so that every folder is judged where it really stands.
-  std::string walked = !path.empty() && path[0] == '/' ? "/" : "";
-  int links = 0;
-  while (!pending.empty()) {
-    std::string part = pending.back();
-    pending.pop_back();
-    if (part == ".") continue;
-    std::string next = walked.empty() ? part : walked.back() == '/' ? walked + part : walked + "/" + part;
-    struct stat info;
-    if (::lstat(next.c_str(), &info) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return FolderLinks::allowed;
-      error = errno;
-      return FolderLinks::failed;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      walked = next;
-      continue;
-    }
-    if (++links > kMostFolderLinks) {
-      error = ELOOP;
-      return FolderLinks::failed;
-    }
-    FolderRights rights = rights_of_folder(walked.empty() ? "." : walked);
-    if (rights.shared && info.st_uid != effective_user() && static_cast<long long>(info.st_uid) != rights.owner) {
-      return FolderLinks::refused;
-    }
-    std::string leads_to;
-    if (!read_link(next, leads_to, error)) return FolderLinks::failed;
-    if (!leads_to.empty() && leads_to[0] == '/') walked = "/";
-    push_folders(leads_to, true, pending);
-  }
-  return FolderLinks::allowed;
-}
-
-bool may_write(const std::string& path, const Entry& entry) {
-  return !entry.read_only && ::access(path.c_str(), W_OK) == 0;
-}
-
-bool may_remove(const std::string& path, const Entry& entry) {
-  std::string folder = folder_of(path);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
-  struct stat info;
-  if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0) return true;
-  return entry.owned_by_user || info.st_uid == effective_user() || effective_user() == 0;
-}
-
-namespace native {
-
 Lock try_lock(File& file, int& error) {
   while (::flock(static_cast<int>(file.handle()), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -498,91 +566,17 @@ Claim claim_name(const std::string& path, File& claim, bool& created, int& error
   return Claim::claimed;
 }
 
-}  // namespace native
-
-bool remove_name(const std::string& path, int& error) {
-  folder_index().before_change(path);
-  if (::unlink(path.c_str()) == 0) {
-    folder_index().note_removed(path);
-    return true;
-  }
-  if (errno == ENOENT) return true;
-  error = errno;
-  return false;
-}
-
-bool remove_claimed(const std::string& path, File& claim, int& error) {
-  // The claim is held: the name is this run's file.
-  folder_index().before_change(path);
-  bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
-  if (removed) {
-    folder_index().note_removed(path);
-  } else {
-    error = errno;
-  }
-  int ignored = 0;
-  close_file(claim, ignored);
-  return removed;
-}
-
-bool empty_file(const File& file, int& error) {
-  if (::ftruncate(static_cast<int>(file.handle()), 0) == 0) return true;
-  error = errno;
-  return false;
-}
-
-namespace native {
-
-bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error) {
-  int handle = static_cast<int>(file.handle());
-  struct stat info;
-  if (::stat(target.c_str(), &info) != 0) {
+bool prepare_claimed(const File& claim, bool created, const std::string& like, bool& owner_kept, int& error) {
+  int handle = static_cast<int>(claim.handle());
+  if (!created && ::ftruncate(handle, 0) != 0) {
     error = errno;
     return false;
   }
-  struct stat own;
-  if (::fstat(handle, &own) != 0) {
-    error = errno;
-    return false;
-  }
-  // Changing the owner needs rights a user seldom has; the group is kept
-  // all the same where the user belongs to it. A file system that gives
-  // every file its own owner (FAT) makes the owners equal already.
-  owner_kept = own.st_uid == info.st_uid;
-  if (!owner_kept || own.st_gid != info.st_gid) {
-    if (::fchown(handle, info.st_uid, info.st_gid) == 0) {
-      owner_kept = true;
-    } else {
-      // The group alone, where the user belongs to it; the owner's loss is
-      // reported by the caller either way. (A result tested, not cast to
-      // void, which GCC does not take as a use under _FORTIFY_SOURCE.)
-      if (::fchown(handle, static_cast<uid_t>(-1), info.st_gid) != 0) {
-      }
-    }
-  }
-  // The access lists are extended attributes; the permissions come after
-  // them, which keeps the mode and the list's mask in agreement.
-  if (!copy_extended_attributes(target, handle, error)) return false;
-  return set_mode(handle, info.st_mode & 07777, error);
+  owner_kept = true;
+  return like.empty() ? give_new_file_permissions(handle, error) : copy_attributes(like, handle, owner_kept, error);
 }
 
-}  // namespace native
-
-bool give_new_file_permissions(const File& file, int& error) {
-  // The umask can only be read by setting it: read once, and set back.
-  static const mode_t mask = [] {
-    mode_t old = ::umask(0);
-    ::umask(old);
-    return old;
-  }();
-  return set_mode(static_cast<int>(file.handle()), 0666 & ~mask, error);
-}
-
-void release_before_replacing(File&) {}
-
-namespace native {
-
-bool replace_name(const std::string& from, const std::string& to, int& error) {
+bool replace_name(const std::string& from, const std::string& to, File&, int& error) {
   folder_index().before_change(from);
   if (folder_of(to) != folder_of(from)) folder_index().before_change(to);
   if (::rename(from.c_str(), to.c_str()) == 0) {
@@ -606,26 +600,5 @@ bool flush_folder(const std::string& folder, int& error) {
 }
 
 }  // namespace native
-
-std::string name_of_user(long long owner) {
-  struct passwd* entry = ::getpwuid(static_cast<uid_t>(owner));
-  if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
-  return std::to_string(owner);
-}
-
-bool entry_exists(const std::string& path) { return exists(path); }
-
-FileStamp read_file_stamp(const std::string& path) {
-  int error = 0;
-  File file = open_for_reading(path, error);
-  if (!file.is_open()) return FileStamp();
-  struct stat info;
-  if (::fstat(file.handle(), &info) != 0) return FileStamp();
-  FileStamp stamp;
-  stamp.known = true;
-  stamp.seconds = static_cast<long long>(info.st_mtim.tv_sec);
-  stamp.nanoseconds = static_cast<long>(info.st_mtim.tv_nsec);
-  return stamp;
-}
 
 }  // namespace platform

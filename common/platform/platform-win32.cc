@@ -68,11 +68,22 @@ bool information_at(const std::string& path, bool follow, BY_HANDLE_FILE_INFORMA
   return known || type != FILE_TYPE_DISK;
 }
 
+// 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
+const long long kUnixEpochInFileTime = 116444736000000000LL;
+
 // The time in 100-nanosecond ticks since 1601 that Windows gives, as
-// seconds and nanoseconds.
+// seconds and nanoseconds since 1970, as on POSIX systems; no time (0
+// ticks, a change time on FAT) stays 0 and 0.
 void split_ticks(long long ticks, long long& seconds, long& nanoseconds) {
+  if (ticks == 0) return;
+  ticks -= kUnixEpochInFileTime;
   seconds = ticks / 10000000;
-  nanoseconds = static_cast<long>(ticks % 10000000 * 100);
+  long long rest = ticks % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  nanoseconds = static_cast<long>(rest * 100);
 }
 
 FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -119,9 +130,6 @@ const DWORD kLockOffsetHigh = 0x7FFFFFFF;
 // A target held open by another program is waited for this long at most.
 const int kMoveAttempts = 200;
 const DWORD kMovePauseMilliseconds = 10;
-
-// 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
-const long long kUnixEpochInFileTime = 116444736000000000LL;
 
 }  // namespace
 
@@ -191,6 +199,153 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error) {
   return true;
 }
 
+std::string folder_of(const std::string& path) {
+  size_t root = root_length(path);
+  size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos || separator < root) return root > 0 ? path.substr(0, root) : ".";
+  return separator + 1 == root ? path.substr(0, root) : path.substr(0, separator);
+}
+
+FileIdentity identity_of(const File& file) { return identity_of_handle(as_windows(file.handle())); }
+
+FileIdentity identity_at(const std::string& path) {
+  HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileIdentity();
+  FileIdentity identity = GetFileType(handle) == FILE_TYPE_DISK ? identity_of_handle(handle) : FileIdentity();
+  CloseHandle(handle);
+  return identity;
+}
+
+bool look_at(const std::string& path, Entry& entry, int& error, Spelling spelling) {
+  if (spelling == Spelling::any_case) {
+    std::string resolved;
+    return resolve_path(path, resolved, error) && look_at(resolved, entry, error, Spelling::exact);
+  }
+  entry = Entry();
+  entry.path = path;
+  DWORD attributes = attributes_of(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    // Removed by another run and not gone yet: a file, for the claim to find
+    // changed.
+    if (code == ERROR_DELETE_PENDING) {
+      entry.kind = Entry::Kind::regular;
+      entry.links = 1;
+      return true;
+    }
+    error = linux_error(code);
+    return false;
+  }
+  entry.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && is_name_surrogate(path)) {
+    entry.kind = Entry::Kind::link;
+    return true;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    entry.kind = Entry::Kind::directory;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD type = 0;
+  DWORD code = 0;
+  if (!information_at(path, false, info, type, code)) {
+    // Gone or going since the look (another run put it in place): what the
+    // claim makes of the name decides.
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    if (code == ERROR_DELETE_PENDING || code == ERROR_ACCESS_DENIED) {
+      entry.kind = Entry::Kind::regular;
+      entry.links = 1;
+      return true;
+    }
+    error = linux_error(code);
+    return false;
+  }
+  entry.kind = type == FILE_TYPE_DISK ? Entry::Kind::regular : Entry::Kind::other;
+  entry.links = type == FILE_TYPE_DISK ? info.nNumberOfLinks : 1;
+  return true;
+}
+
+bool read_link(const std::string& path, std::string& target, int& error) {
+  // The text of a link cannot be had without the reparse data; the file it
+  // leads to, followed to its end, serves where the link leads anywhere.
+  HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    return false;
+  }
+  std::vector<wchar_t> name(MAX_PATH);
+  DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+  if (length >= name.size()) {
+    name.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+  }
+  DWORD code = GetLastError();
+  CloseHandle(handle);
+  if (length == 0 || length >= name.size()) {
+    error = linux_error(code);
+    return false;
+  }
+  target = narrow(std::wstring(name.data(), length));
+  // "\\?\C:\..." and "\\?\UNC\server\share\..." as the paths users write.
+  if (target.rfind("\\\\?\\UNC\\", 0) == 0) {
+    target = "\\\\" + target.substr(8);
+  } else if (target.rfind("\\\\?\\", 0) == 0) {
+    target = target.substr(4);
+  }
+  return true;
+}
+
+bool is_absolute(const std::string& path) {
+  return (!path.empty() && is_separator(path[0])) || (path.size() >= 3 && path[1] == ':' && is_separator(path[2]));
+}
+
+bool may_follow(const std::string&, const Entry&) { return true; }
+
+FolderLinks check_folder_links(const std::string&, int&) { return FolderLinks::allowed; }
+
+bool may_write(const std::string&, const Entry& entry) { return !entry.read_only; }
+
+bool may_remove(const std::string&, const Entry&) { return true; }
+
+bool remove_name(const std::string& path, int& error) {
+  // A link to a folder is removed as a folder entry, never the folder it
+  // leads to.
+  std::wstring wide = widen(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+  if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  error = last_error();
+  // A device name (NUL, CON) is no file to remove.
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD type = FILE_TYPE_DISK;
+  DWORD code = 0;
+  if (information_at(path, false, info, type, code) && type != FILE_TYPE_DISK) error = kInvalid;
+  return false;
+}
+
+bool remove_claimed(const std::string&, File& claim, int& error) {
+  // Removed through the claim itself, so that no other file at the name can
+  // be hit; gone when the claim is given up.
+  FILE_DISPOSITION_INFO disposition;
+  disposition.DeleteFile = TRUE;
+  bool removed =
+      SetFileInformationByHandle(as_windows(claim.handle()), FileDispositionInfo, &disposition, sizeof disposition);
+  if (!removed) error = last_error();
+  int ignored = 0;
+  close_file(claim, ignored);
+  return removed;
+}
+
+std::string name_of_user(long long owner) { return std::to_string(owner); }
+
+// The calls that the fault layer can make fail (platform.cc calls them).
 namespace native {
 
 // The lookup costs nothing worth sparing here: the same as open_for_reading.
@@ -276,122 +431,6 @@ File duplicate(const File& file, int& error) {
   return File(as_handle(copy));
 }
 
-}  // namespace native
-
-std::string folder_of(const std::string& path) {
-  size_t root = root_length(path);
-  size_t separator = path.find_last_of("/\\");
-  if (separator == std::string::npos || separator < root) return root > 0 ? path.substr(0, root) : ".";
-  return separator + 1 == root ? path.substr(0, root) : path.substr(0, separator);
-}
-
-FileIdentity identity_of(const File& file) { return identity_of_handle(as_windows(file.handle())); }
-
-FileIdentity identity_at(const std::string& path) {
-  HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FileIdentity();
-  FileIdentity identity = GetFileType(handle) == FILE_TYPE_DISK ? identity_of_handle(handle) : FileIdentity();
-  CloseHandle(handle);
-  return identity;
-}
-
-bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error) {
-  return resolve_path(path, resolved, error) && look_at(resolved, entry, error);
-}
-
-bool look_at(const std::string& path, Entry& entry, int& error) {
-  entry = Entry();
-  DWORD attributes = attributes_of(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-    // Removed by another run and not gone yet: a file, for the claim to find
-    // changed.
-    if (code == ERROR_DELETE_PENDING) {
-      entry.kind = Entry::Kind::regular;
-      entry.links = 1;
-      return true;
-    }
-    error = linux_error(code);
-    return false;
-  }
-  entry.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && is_name_surrogate(path)) {
-    entry.kind = Entry::Kind::link;
-    return true;
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    entry.kind = Entry::Kind::directory;
-    return true;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  DWORD type = 0;
-  DWORD code = 0;
-  if (!information_at(path, false, info, type, code)) {
-    // Gone or going since the look (another run put it in place): what the
-    // claim makes of the name decides.
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-    if (code == ERROR_DELETE_PENDING || code == ERROR_ACCESS_DENIED) {
-      entry.kind = Entry::Kind::regular;
-      entry.links = 1;
-      return true;
-    }
-    error = linux_error(code);
-    return false;
-  }
-  entry.kind = type == FILE_TYPE_DISK ? Entry::Kind::regular : Entry::Kind::other;
-  entry.links = type == FILE_TYPE_DISK ? info.nNumberOfLinks : 1;
-  return true;
-}
-
-bool read_link(const std::string& path, std::string& target, int& error) {
-  // The text of a link cannot be had without the reparse data; the file it
-  // leads to, followed to its end, serves where the link leads anywhere.
-  HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = last_error();
-    return false;
-  }
-  std::vector<wchar_t> name(MAX_PATH);
-  DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
-  if (length >= name.size()) {
-    name.resize(length + 1);
-    length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
-  }
-  DWORD code = GetLastError();
-  CloseHandle(handle);
-  if (length == 0 || length >= name.size()) {
-    error = linux_error(code);
-    return false;
-  }
-  target = narrow(std::wstring(name.data(), length));
-  // "\\?\C:\..." and "\\?\UNC\server\share\..." as the paths users write.
-  if (target.rfind("\\\\?\\UNC\\", 0) == 0) {
-    target = "\\\\" + target.substr(8);
-  } else if (target.rfind("\\\\?\\", 0) == 0) {
-    target = target.substr(4);
-  }
-  return true;
-}
-
-bool is_absolute(const std::string& path) {
-  return (!path.empty() && is_separator(path[0])) || (path.size() >= 3 && path[1] == ':' && is_separator(path[2]));
-}
-
-FolderRights rights_of_folder(const std::string&) { return FolderRights(); }
-
-FolderLinks check_folder_links(const std::string&, int&) { return FolderLinks::allowed; }
-
-bool may_write(const std::string&, const Entry& entry) { return !entry.read_only; }
-
-bool may_remove(const std::string&, const Entry&) { return true; }
-
-namespace native {
-
 Claim claim_name(const std::string& path, File& claim, bool& created, int& error) {
   // A temporary file left read-only by a run that was killed.
   DWORD found = attributes_of(path);
@@ -440,69 +479,23 @@ Lock try_lock(File& file, int& error) {
   return Lock::failed;
 }
 
-}  // namespace native
-
-bool remove_name(const std::string& path, int& error) {
-  // A link to a folder is removed as a folder entry, never the folder it
-  // leads to.
-  std::wstring wide = widen(path);
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
-  if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-  error = last_error();
-  // A device name (NUL, CON) is no file to remove.
-  BY_HANDLE_FILE_INFORMATION info{};
-  DWORD type = FILE_TYPE_DISK;
-  DWORD code = 0;
-  if (information_at(path, false, info, type, code) && type != FILE_TYPE_DISK) error = kInvalid;
-  return false;
-}
-
-bool remove_claimed(const std::string&, File& claim, int& error) {
-  // Removed through the claim itself, so that no other file at the name can
-  // be hit; gone when the claim is given up.
-  FILE_DISPOSITION_INFO disposition;
-  disposition.DeleteFile = TRUE;
-  bool removed =
-      SetFileInformationByHandle(as_windows(claim.handle()), FileDispositionInfo, &disposition, sizeof disposition);
-  if (!removed) error = last_error();
-  int ignored = 0;
-  close_file(claim, ignored);
-  return removed;
-}
-
-bool empty_file(const File& file, int& error) {
-  FILE_END_OF_FILE_INFO end;
-  end.EndOfFile.QuadPart = 0;
-  if (SetFileInformationByHandle(as_windows(file.handle()), FileEndOfFileInfo, &end, sizeof end)) return true;
-  error = last_error();
-  return false;
-}
-
 // The new file takes the access list its folder gives it, as every new file
 // on Windows does; the target's read-only attribute needs no copy, since a
 // read-only target is refused.
-namespace native {
-
-bool copy_attributes(const std::string&, const File&, bool& owner_kept, int&) {
+bool prepare_claimed(const File& claim, bool created, const std::string&, bool& owner_kept, int& error) {
   owner_kept = true;
-  return true;
+  if (created) return true;
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = 0;
+  if (SetFileInformationByHandle(as_windows(claim.handle()), FileEndOfFileInfo, &end, sizeof end)) return true;
+  error = last_error();
+  return false;
 }
 
-}  // namespace native
-
-bool give_new_file_permissions(const File&, int&) { return true; }
-
-void release_before_replacing(File& target) {
+bool replace_name(const std::string& from, const std::string& to, File& held, int& error) {
+  // Through the seam's own close, which the fault layer sees.
   int ignored = 0;
-  close_file(target, ignored);
-}
-
-namespace native {
-
-bool replace_name(const std::string& from, const std::string& to, int& error) {
+  platform::close_file(held, ignored);
   // Written through: the move is on the disk when the call returns, which
   // stands for the flush of the folder of POSIX systems. A program that has
   // the target open without sharing its removal (most readers on Windows)
@@ -523,30 +516,5 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
 bool flush_folder(const std::string&, int&) { return true; }
 
 }  // namespace native
-
-std::string name_of_user(long long owner) { return std::to_string(owner); }
-
-bool entry_exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
-
-FileStamp read_file_stamp(const std::string& path) {
-  int error = 0;
-  File file = open_for_reading(path, error);
-  if (!file.is_open()) return FileStamp();
-  FILETIME written;
-  if (!GetFileTime(as_windows(file.handle()), nullptr, nullptr, &written)) return FileStamp();
-  long long ticks = (static_cast<long long>(written.dwHighDateTime) << 32 | written.dwLowDateTime) -
-                    kUnixEpochInFileTime;
-  long long seconds = ticks / 10000000;
-  long long rest = ticks % 10000000;
-  if (rest < 0) {
-    rest += 10000000;
-    --seconds;
-  }
-  FileStamp stamp;
-  stamp.known = true;
-  stamp.seconds = seconds;
-  stamp.nanoseconds = static_cast<long>(rest * 100);
-  return stamp;
-}
 
 }  // namespace platform

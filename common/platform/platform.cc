@@ -76,9 +76,9 @@ Lock try_lock(File& file, int& error) {
   return native::try_lock(file, error);
 }
 
-bool replace_name(const std::string& from, const std::string& to, int& error) {
+bool replace_name(const std::string& from, const std::string& to, File& held, int& error) {
   if (faults::fail(Call::rename, from, error)) return false;
-  return native::replace_name(from, to, error);
+  return native::replace_name(from, to, held, error);
 }
 
 bool flush_folder(const std::string& folder, int& error) {
@@ -86,9 +86,10 @@ bool flush_folder(const std::string& folder, int& error) {
   return native::flush_folder(folder, error);
 }
 
-bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error) {
-  if (faults::fail(Call::attributes, target, error)) return false;
-  return native::copy_attributes(target, file, owner_kept, error);
+bool prepare_claimed(const File& claim, bool created, const std::string& like, bool& owner_kept, int& error) {
+  // Only the copy of a target's attributes can be made to fail.
+  if (!like.empty() && faults::fail(Call::attributes, like, error)) return false;
+  return native::prepare_claimed(claim, created, like, owner_kept, error);
 }
 
 bool text_digest(const std::string& path, const FileIdentity& found, std::uint64_t& digest) {
@@ -103,14 +104,6 @@ bool text_digest(const std::string& path, const FileIdentity& found, std::uint64
     if (count == 0) return true;
     for (long at = 0; at < count; ++at) digest = (digest ^ static_cast<unsigned char>(buffer[at])) * 1099511628211ull;
   }
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::string first_path;
-  std::string second_path;
-  int error = 0;
-  if (!resolve_path(a, first_path, error) || !resolve_path(b, second_path, error)) return false;
-  return identity_at(first_path).same_file(identity_at(second_path));
 }
 
 }  // namespace platform

@@ -60,7 +60,7 @@ bool resolve_path(const std::string& path, std::string& resolved, int& error);
 File open_for_reading(const std::string& path, int& error);
 
 // open_for_reading of a path as it stands on disk, just seen as a regular
-// file (find_entry): no lookup ignoring case, no look before opening.
+// file (look_at): no lookup ignoring case, no look before opening.
 File open_found_for_reading(const std::string& path, int& error);
 
 // Reads up to `size` bytes; returns the count, 0 at the end of the file, or
@@ -90,8 +90,8 @@ struct FileIdentity {
   std::uint64_t volume = 0;  // the device (POSIX) or volume serial number (Windows)
   std::uint64_t index = 0;   // the inode (POSIX) or file index (Windows)
   std::uint64_t size = 0;
-  long long modified_seconds = 0;
-  long modified_nanoseconds = 0;
+  long long modified_seconds = 0;  // since 1970-01-01 00:00 UTC, on every system
+  long modified_nanoseconds = 0;   // 0 to 999999999
   long long changed_seconds = 0;  // 0 and 0 where the file system keeps no change time (FAT)
   long changed_nanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
@@ -122,6 +122,7 @@ bool text_digest(const std::string& path, const FileIdentity& found, std::uint64
 
 // What stands at a name, looked at without following a link.
 struct Entry {
+  std::string path;            // the path looked at: as given, or (any_case) as found on disk
   enum class Kind { missing, regular, directory, link, other };  // other: FIFO, device, socket
   Kind kind = Kind::missing;
   unsigned links = 0;          // names of the file (hard links)
@@ -130,14 +131,16 @@ struct Entry {
   bool read_only = false;      // its rights leave nobody any writing (Windows: the read-only attribute)
 };
 
-// Looks at `path` as it is spelled (no lookup ignoring case). False with
-// `error` when the system cannot say (a folder of the path cannot be
-// searched); a name where nothing stands is Kind::missing.
-bool look_at(const std::string& path, Entry& entry, int& error);
+// How look_at takes the name it is given.
+enum class Spelling {
+  exact,     // as it is spelled
+  any_case,  // found ignoring case first, as by resolve_path (whose own look serves where it can)
+};
 
-// resolve_path, then look_at of the path found, in one: the look that the
-// lookup itself took serves where it can.
-bool find_entry(const std::string& path, std::string& resolved, Entry& entry, int& error);
+// Looks at `path`. False with `error` when the system cannot say (a folder
+// of the path cannot be searched or listed); a name where nothing stands is
+// Kind::missing.
+bool look_at(const std::string& path, Entry& entry, int& error, Spelling spelling = Spelling::exact);
 
 // The folder of a path: "." for a bare name.
 std::string folder_of(const std::string& path);
@@ -151,17 +154,16 @@ bool read_link(const std::string& path, std::string& target, int& error);
 // True when `path` joined to a folder is to be taken as it stands.
 bool is_absolute(const std::string& path);
 
-// Facts about a folder that decide whose links in it may be followed.
-struct FolderRights {
-  bool shared = false;   // sticky and writable by every user (/tmp)
-  long long owner = -1;  // -1 where the system has none
-};
-FolderRights rights_of_folder(const std::string& folder);
+// Whether the link `entry`, which stands at `path`, may be followed by the
+// rule for shared folders: in a folder that every user may write to and
+// that keeps others' files (sticky, as /tmp), only a link that belongs to
+// the user running or to the folder's owner. Windows, which has no shared
+// folders of this kind: always.
+bool may_follow(const std::string& path, const Entry& entry);
 
 // Whether the symbolic links met on the way through the folders of `path`
 // (not its last component), and through the paths those links lead to, may
-// all be followed by the rule for shared folders: a link in a shared folder
-// only when it belongs to the user running or to the folder's owner.
+// all be followed by the rule of may_follow.
 // `failed` with `error` set when a folder on the way cannot be looked at or
 // the links go round (ELOOP); a folder that is missing ends the look, with
 // nothing refused. Windows, which has no shared folders of this kind: always
@@ -201,33 +203,27 @@ bool remove_name(const std::string& path, int& error);
 // that only takes new entries, chattr +a).
 bool remove_claimed(const std::string& path, File& claim, int& error);
 
-// Cuts the claimed file to length 0: a leftover's text goes.
-bool empty_file(const File& file, int& error);
-
-// Gives the claimed file `file` the owner, group, permissions and extended
-// attributes (with them the access lists) of `target`, before any text is
-// written. `owner_kept` is false when the owner could not be given (a user
-// cannot give a file away): the group and the rest are kept all the same.
-// False with `error` when an attribute cannot be copied, except on a file
-// system that keeps none; a file system that keeps no permissions (FAT)
-// is no failure.
-bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error);
-
-// Gives a file made for a target that does not exist yet the permissions a
-// new file gets (0666 less the umask).
-bool give_new_file_permissions(const File& file, int& error);
-
-// Lets go of `target`, a handle on the file about to be replaced, where the
-// system cannot replace a file that is open (Windows), and only there: on
-// POSIX systems the lock it holds lasts until the new file is in place, so
-// that a run waiting for it finds the new file.
-void release_before_replacing(File& target);
+// Gets the claimed file `claim` ready for the new text, before any is
+// written: a leftover's text goes (unless the claim `created` the file), and
+// the file gets the owner, group, permissions and extended attributes (with
+// them the access lists) of the existing file `like`, or, where `like` is
+// empty (a target that does not exist yet), the permissions a new file gets
+// (0666 less the umask). `owner_kept` is false when the owner could not be
+// given (a user cannot give a file away): the group and the rest are kept
+// all the same. False with `error` when the text cannot go or an attribute
+// cannot be copied, except on a file system that keeps none; a file system
+// that keeps no permissions (FAT) is no failure.
+bool prepare_claimed(const File& claim, bool created, const std::string& like, bool& owner_kept, int& error);
 
 // Puts the file `from` in the place of `to` in one step (rename), so that
-// `to` is at every moment its old or its new file. On Windows a target held
+// `to` is at every moment its old or its new file. `held`, this run's handle
+// on the file about to be replaced (or none), is let go of first where the
+// system cannot replace a file that is open (Windows), and only there: on
+// POSIX systems the lock it holds lasts until the new file is in place, so
+// that a run waiting for it finds the new file. On Windows a target held
 // open by a program that does not share its removal is tried again for a
 // while.
-bool replace_name(const std::string& from, const std::string& to, int& error);
+bool replace_name(const std::string& from, const std::string& to, File& held, int& error);
 
 // Makes the entries of `folder` durable after a rename. A file system that
 // cannot flush folders at all (EINVAL, ENOTSUP) is no failure; on Windows
@@ -237,28 +233,5 @@ bool flush_folder(const std::string& folder, int& error);
 // The name of the user running, or its number where it has none; for
 // messages.
 std::string name_of_user(long long owner);
-
-// True when something stands at `path` exactly as given (no lookup
-// ignoring case, no link followed).
-bool entry_exists(const std::string& path);
-
-// True when both paths name one existing file (found ignoring case), also
-// through different names for it.
-bool same_file(const std::string& a, const std::string& b);
-
-// A file's last-modification time at the file system's full precision. The
-// zero stamp, FileStamp{}, belongs to a file that has no stamp because it
-// cannot be opened; `known` tells it apart from a file really stamped at
-// the start of 1970.
-struct FileStamp {
-  bool known = false;
-  long long seconds = 0;  // since 1970-01-01 00:00 UTC
-  long nanoseconds = 0;   // 0 to 999999999
-};
-
-// Opens the file for reading only and takes the modification time of the
-// open file. A file that cannot be opened (missing, not accessible, not a
-// regular file) or whose time the system cannot report has the zero stamp.
-FileStamp read_file_stamp(const std::string& path);
 
 }  // namespace platform

@@ -19,8 +19,8 @@ bool close_file(File& file, int& error);
 File duplicate(const File& file, int& error);
 Claim claim_name(const std::string& path, File& claim, bool& created, int& error);
 Lock try_lock(File& file, int& error);
-bool replace_name(const std::string& from, const std::string& to, int& error);
+bool replace_name(const std::string& from, const std::string& to, File& held, int& error);
 bool flush_folder(const std::string& folder, int& error);
-bool copy_attributes(const std::string& target, const File& file, bool& owner_kept, int& error);
+bool prepare_claimed(const File& claim, bool created, const std::string& like, bool& owner_kept, int& error);
 
 }  // namespace platform::native

@@ -84,8 +84,15 @@ TEST_F(PlatformTest, OpensRegularFilesWhateverTheCaseAndRefusesTheRest) {
 }
 
 TEST_F(PlatformTest, SameFileThroughNamesInAnyCase) {
-  EXPECT_TRUE(platform::same_file(at("levels/FOO.txt"), at("Levels/foo.txt")));
-  EXPECT_FALSE(platform::same_file(at("Levels/foo.txt"), at("Levels/sub/Level05.lev")));
+  // Each name found ignoring case, then the file it leads to.
+  auto identity = [](const std::string& path) {
+    std::string resolved;
+    int error = 0;
+    EXPECT_TRUE(platform::resolve_path(path, resolved, error)) << path;
+    return platform::identity_at(resolved);
+  };
+  EXPECT_TRUE(identity(at("levels/FOO.txt")).same_file(identity(at("Levels/foo.txt"))));
+  EXPECT_FALSE(identity(at("Levels/foo.txt")).same_file(identity(at("Levels/sub/Level05.lev"))));
 }
 
 }  // namespace
@@ -108,7 +115,8 @@ TEST_F(PlatformTest, NamesAreFoundIgnoringCaseAsAFreshListingWouldFindThem) {
   int error = 0;
   ASSERT_EQ(platform::claim_name(at("Levels/New.$$$"), claim, created, error), platform::Claim::claimed);
   EXPECT_EQ(resolved(at("LEVELS/NEW.$$$")), at("Levels/New.$$$"));
-  ASSERT_TRUE(platform::replace_name(at("Levels/New.$$$"), at("Levels/New.lev"), error));
+  platform::File none;
+  ASSERT_TRUE(platform::replace_name(at("Levels/New.$$$"), at("Levels/New.lev"), none, error));
   EXPECT_EQ(resolved(at("LEVELS/NEW.$$$")), at("Levels/NEW.$$$"));
   EXPECT_EQ(resolved(at("LEVELS/NEW.LEV")), at("Levels/New.lev"));
   ASSERT_TRUE(platform::remove_name(at("Levels/New.lev"), error));
@@ -135,7 +143,8 @@ TEST_F(PlatformTest, AFileSavedBeforeTheRunsOwnChangeIsNotHidden) {
        [](const std::string& folder) {
          int error = 0;
          test_support::write_bytes(folder + "/LEVEL02.$$$", "");
-         ASSERT_TRUE(platform::replace_name(folder + "/LEVEL02.$$$", folder + "/LEVEL02.LEV", error));
+         platform::File none;
+         ASSERT_TRUE(platform::replace_name(folder + "/LEVEL02.$$$", folder + "/LEVEL02.LEV", none, error));
        }},
       {"a file removed",
        [](const std::string& folder) {
