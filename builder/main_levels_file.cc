@@ -6,7 +6,7 @@
 #include "ascii_text.h"
 #include "dos_names.h"
 #include "failure.h"
-#include "output_file.h"
+#include "file_replacement.h"
 #include "platform/platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -171,7 +171,7 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
 // A file that is neither empty nor a main levels file is somebody's work
 // under the output's name (a level file typed as the first argument, say):
 // it is left as it is.
-void refuse_other_files(OutputFile& file, const std::string& output_path, bool after_row = false) {
+void refuse_other_files(FileReplacement& file, const std::string& output_path, bool after_row = false) {
   if (!file.target_exists()) return;
   int error = 0;
   platform::File existing = file.open_target(error);
@@ -201,15 +201,15 @@ void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
   // temporary file only when the text differs, and then makes the text
   // again, with the levels' row already shown, from the level files read
   // once more. A claim that fails then stands on a line of its own.
-  OutputFile file(output.mode(), output_path, temporary_file_of(output_path));
-  if (ReplacementProblem problem = file.open()) main_file_failure(problem, output_path);
+  FileReplacement file(output.mode(), output_path, temporary_file_of(output_path));
+  if (ReplacementProblem problem = file.open(); problem.failed()) main_file_failure(problem, output_path);
   refuse_other_files(file, output_path);
   write_text(*file.writer(), request, output);
-  if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path, file.target_exists());
+  if (ReplacementProblem problem = file.finish(); problem.failed()) main_file_failure(problem, output_path, file.target_exists());
   if (file.text_wanted_again()) {
     refuse_other_files(file, output_path, true);
     write_text(*file.writer(), request, RunOutput("toskaren", output.mode(), true, false));
-    if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path);
+    if (ReplacementProblem problem = file.finish(); problem.failed()) main_file_failure(problem, output_path);
   }
   if (output.writes()) {
     output.progress("\ndone.\n");

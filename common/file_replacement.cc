@@ -179,20 +179,34 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
 
 }  // namespace
 
-ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
-                                      OutputTarget& target) {
+FileReplacement::FileReplacement(RunMode mode, std::string target_path, const std::string& temp_name,
+                                 Judging judging)
+    : mode_(mode),
+      judging_by_(mode == RunMode::write ? judging : Judging::own_reads),
+      target_path_(std::move(target_path)),
+      temp_name_(temp_name.substr(platform::name_start(temp_name))) {}
+
+ReplacementProblem FileReplacement::open() {
+  if (ReplacementProblem found = find_target(); found.failed()) return found;
+  if (mode_ == RunMode::write && !target_.exists) return claim();
+  return start_judging();
+}
+
+// The target as it stands on disk, and beside it the name of its temporary
+// file. A link that leads nowhere leads to a new file where it points, when
+// that folder exists. A target this user may not write is refused in every
+// mode.
+ReplacementProblem FileReplacement::find_target() {
   using Step = ReplacementProblem::Step;
   int error = 0;
   std::string path;
   platform::Entry entry;
-  if (!platform::find_entry(target_path, path, entry, error)) return problem(Step::finding_target, error);
-  target.name = path;
-  target.through_link = entry.kind == platform::Entry::Kind::link;
-  if (ReplacementProblem followed = follow_links(path, entry)) return followed;
+  if (!platform::find_entry(target_path_, path, entry, error)) return problem(Step::finding_target, error);
+  target_.name = path;
+  target_.through_link = entry.kind == platform::Entry::Kind::link;
+  if (ReplacementProblem followed = follow_links(path, entry); followed.failed()) return followed;
   switch (entry.kind) {
     case platform::Entry::Kind::missing: {
-      // A new file where the name, or the link, points: its folder must be
-      // there.
       platform::Entry folder;
       if (!platform::look_at(platform::folder_of(path), folder, error)) return problem(Step::finding_target, error);
       if (folder.kind != platform::Entry::Kind::directory) return problem(Step::opening_target, platform::kNoSuchFile);
@@ -205,21 +219,91 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
     default:
       return problem(Step::opening_target, platform::kInvalid);
   }
-  target.path = path;
-  target.exists = entry.kind == platform::Entry::Kind::regular;
-  std::string temp_name = temp_path.substr(platform::name_start(temp_path));
-  // A leftover temporary file spelled in another case is looked for where
-  // the target itself was: a target missing, or found in another case or
-  // through a link. A target that stands exactly as named has its temporary
-  // file exactly as named too, so that a run in a crowded folder lists it
-  // only when the target needs it.
-  if (target.exists && path == target_path) {
-    target.temp_path = beside(path, temp_name);
-  } else if (!platform::resolve_path(beside(path, temp_name), target.temp_path, error)) {
+  target_.path = path;
+  target_.exists = entry.kind == platform::Entry::Kind::regular;
+  // A target that stands exactly as named has its temporary file exactly as
+  // named, so that a crowded folder is listed only when needed; otherwise a
+  // leftover in another case is looked for.
+  if (target_.exists && path == target_path_) {
+    target_.temp_file = beside(path, temp_name_);
+  } else if (!platform::resolve_path(beside(path, temp_name_), target_.temp_file, error)) {
     return problem(Step::claiming, error);
   }
-  if (target.exists && !platform::may_write(path, entry)) return problem(Step::target_read_only, platform::kAccessDenied);
+  if (target_.exists && !platform::may_write(path, entry)) return problem(Step::target_read_only, platform::kAccessDenied);
   return {};
+}
+
+// The handle the tool reads the target through first, and the comparison
+// with the new text: by its own handle, or fed by the tool's reads. A real
+// run needs only to know whether the text differs; a dry run tells the line.
+ReplacementProblem FileReplacement::start_judging() {
+  int error = 0;
+  if (target_.exists) {
+    target_reading_ = platform::open_found_for_reading(target_.path, error);
+    if (!target_reading_.is_open()) return problem(ReplacementProblem::Step::opening_target, error);
+  }
+  const FileComparison::Lines lines =
+      mode_ == RunMode::write ? FileComparison::Lines::not_counted : FileComparison::Lines::counted;
+  if (judging_by_ == Judging::from_tool_reads) {
+    comparison_.emplace(FileComparison::FedByReads{}, lines);
+  } else {
+    platform::File existing = target_.exists ? platform::open_found_for_reading(target_.path, error) : platform::File();
+    if (target_.exists && !existing.is_open()) return problem(ReplacementProblem::Step::opening_target, error);
+    comparison_.emplace(std::move(existing), lines);
+  }
+  writer_.emplace(*comparison_);
+  phase_ = Phase::judging;
+  return {};
+}
+
+platform::File FileReplacement::open_target(int& error) {
+  if (phase_ == Phase::replacing) {
+    if (!target_lock_.is_open()) {
+      error = platform::kNoSuchFile;
+      return platform::File();
+    }
+    return platform::duplicate(target_lock_, error);
+  }
+  if (target_reading_.is_open()) return std::move(target_reading_);
+  return platform::open_for_reading(target_.path, error);
+}
+
+TextWriter* FileReplacement::writer() { return phase_ != Phase::closed && writer_ ? &*writer_ : nullptr; }
+
+FileComparison* FileReplacement::comparison_of_reads() {
+  return phase_ == Phase::judging && judging_by_ == Judging::from_tool_reads ? &*comparison_ : nullptr;
+}
+
+ReplacementProblem FileReplacement::finish() {
+  wanted_again_ = false;
+  if (phase_ != Phase::judging) {
+    ReplacementProblem placed = put_in_place();
+    discard();
+    return placed;
+  }
+  int ignored = 0;
+  writer_->finish(false, ignored);
+  if (mode_ != RunMode::write) {
+    if (comparison_->error() != 0) return problem(ReplacementProblem::Step::reading_target, comparison_->error());
+    return {};
+  }
+  const bool unchanged = comparison_->decided() && comparison_->error() == 0 && !comparison_->differs();
+  writer_.reset();
+  comparison_.reset();
+  phase_ = Phase::closed;
+  if (unchanged) return {};
+  // A target not read to its end is replaced as for a text that differs.
+  if (ReplacementProblem claimed = claim(); claimed.failed()) return claimed;
+  wanted_again_ = true;
+  return {};
+}
+
+void FileReplacement::report_verdict(RunOutput& output) const {
+  if (target_.exists) {
+    output.compared(target_path_, *comparison_);
+  } else {
+    output.would_create(target_path_);
+  }
 }
 
 FileReplacement::~FileReplacement() { discard(); }
@@ -235,7 +319,7 @@ void FileReplacement::discard() {
 
 ReplacementProblem FileReplacement::claim_temporary_file() {
   using Step = ReplacementProblem::Step;
-  const std::string& path = target_.temp_path;
+  const std::string& path = target_.temp_file;
   Wait wait(path);
   int error = 0;
   // Waiting for a holder is not a change; a name that changes is looked at
@@ -296,11 +380,11 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
 bool FileReplacement::remove_temporary_file() {
   InterruptsHeld held;
   int error = 0;
-  bool removed = platform::remove_claimed(target_.temp_path, claim_, error);
+  bool removed = platform::remove_claimed(target_.temp_file, claim_, error);
   clear_remove_on_interrupt();
   if (!removed) {
     print_diagnostic(formatted("%s: warning: cannot be removed: %s; it is left, remove it by hand\n",
-                               target_.temp_path.c_str(), error_text(error).c_str()));
+                               target_.temp_file.c_str(), error_text(error).c_str()));
   }
   return removed;
 }
@@ -342,11 +426,10 @@ ReplacementProblem FileReplacement::lock_target() {
   return problem(Step::opening_target, platform::kExists);
 }
 
-ReplacementProblem FileReplacement::open(const OutputTarget& target) {
+ReplacementProblem FileReplacement::claim() {
   using Step = ReplacementProblem::Step;
-  target_ = target;
-  if (ReplacementProblem claimed = claim_temporary_file()) return claimed;
-  if (ReplacementProblem locked = lock_target()) {
+  if (ReplacementProblem claimed = claim_temporary_file(); claimed.failed()) return claimed;
+  if (ReplacementProblem locked = lock_target(); locked.failed()) {
     discard();
     return locked;
   }
@@ -382,11 +465,12 @@ ReplacementProblem FileReplacement::open(const OutputTarget& target) {
   } else {
     writer_.emplace(std::move(writer));
   }
+  phase_ = Phase::replacing;
   return {};
 }
 
 // The target opened once more, for a position of its own: the tool may be
-// reading the old text through read_target() while it writes the new one.
+// reading the old text through open_target() while it writes the new one.
 // Taken only when it is the file that the run locked, unchanged since.
 void FileReplacement::open_comparison() {
   int error = 0;
@@ -430,15 +514,9 @@ bool FileReplacement::target_as_found() const {
     std::string path = target_.name;
     platform::Entry entry;
     int error = 0;
-    if (!platform::look_at(path, entry, error) || follow_links(path, entry) || path != target_.path) return false;
+    if (!platform::look_at(path, entry, error) || follow_links(path, entry).failed() || path != target_.path) return false;
   }
   return true;
-}
-
-ReplacementProblem FileReplacement::finish() {
-  ReplacementProblem problem = put_in_place();
-  discard();
-  return problem;
 }
 
 ReplacementProblem FileReplacement::put_in_place() {
@@ -461,7 +539,7 @@ ReplacementProblem FileReplacement::put_in_place() {
     InterruptsHeld held;
     if (!target_as_found()) return problem(Step::target_changed, 0);
     platform::release_before_replacing(target_lock_);
-    if (!platform::replace_name(target_.temp_path, target_.path, error)) return problem(Step::renaming, error);
+    if (!platform::replace_name(target_.temp_file, target_.path, error)) return problem(Step::renaming, error);
     in_place_ = true;
     clear_remove_on_interrupt();
   }

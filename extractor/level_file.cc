@@ -5,7 +5,7 @@
 #include "ascii_text.h"
 #include "dos_names.h"
 #include "failure.h"
-#include "output_file.h"
+#include "file_replacement.h"
 #include "prando_status.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -186,7 +186,7 @@ namespace {
 
 // Reads the level file through `file` and splices `block` into the text it
 // writes; a read error ends the run.
-void splice_target(OutputFile& file, std::string_view block, const std::string& level_path,
+void splice_target(FileReplacement& file, std::string_view block, const std::string& level_path,
                    const std::string& temp_path, long& line_number) {
   int error = 0;
   platform::File existing = file.open_target(error);
@@ -216,7 +216,7 @@ void put_block_in_level_file(RunState& run, const std::string& name, std::string
   // left as it is, its folder too. A missing level file has its temporary
   // file claimed at once; when it cannot be had, the failure follows the
   // progress line.
-  OutputFile file(run.output.mode(), level_path, temp_path, OutputFile::Judging::from_tool_reads);
+  FileReplacement file(run.output.mode(), level_path, temp_path, FileReplacement::Judging::from_tool_reads);
   ReplacementProblem problem = file.open();
   using Step = ReplacementProblem::Step;
   if (problem.step == Step::finding_target || problem.step == Step::link_refused ||
@@ -229,18 +229,18 @@ void put_block_in_level_file(RunState& run, const std::string& name, std::string
     splice_target(file, block, level_path, temp_path, line_number);
     if (writes) run.output.progress("\b\b\b, writing...");
   }
-  if (problem) level_file_failure(problem, level_path, temp_path, line_number);
+  if (problem.failed()) level_file_failure(problem, level_path, temp_path, line_number);
   if (!exists) {
     TextWriter* out = file.writer();
     out->write(template_head(name));
     out->write(block);
     out->write(template_tail());
   }
-  if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, line_number);
+  if (ReplacementProblem finished = file.finish(); finished.failed()) level_file_failure(finished, level_path, temp_path, line_number);
   if (file.text_wanted_again()) {
     line_number = 1;
     splice_target(file, block, level_path, temp_path, line_number);
-    if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, line_number);
+    if (ReplacementProblem finished = file.finish(); finished.failed()) level_file_failure(finished, level_path, temp_path, line_number);
   }
   if (writes) {
     run.output.progress("\b\b\b, done.\n");
