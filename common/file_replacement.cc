@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "ascii_text.h"
@@ -140,6 +141,55 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
       return {target_name, 0, "holds the new text, but its folder cannot be flushed to the disk: " + cause};
   }
   return {};
+}
+
+namespace {
+
+// `message` with its {tokens} replaced, in one pass, so that a name that
+// holds such a token stays as it is.
+std::string message_of(std::string_view message, const ReplacementProblem& problem, const FailureNames& names) {
+  const struct {
+    std::string_view token;
+    std::string value;
+  } tokens[] = {
+      {"{lead}", names.lead},
+      {"{error}", formatted("%d", problem.error)},
+      {"{line}", formatted("%ld", names.line)},
+      {"{target}", shown(names.target)},
+      {"{temp}", shown(names.temp)},
+  };
+  std::string text;
+  for (size_t at = 0; at < message.size();) {
+    bool replaced = false;
+    for (const auto& [token, value] : tokens) {
+      if (message.substr(at, token.size()) == token) {
+        text += value;
+        at += token.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) text += message[at++];
+  }
+  return text;
+}
+
+const FailureWords* words_of(std::span<const FailureWords> words, ReplacementProblem::Step step) {
+  const FailureWords* fallback = nullptr;
+  for (const FailureWords& row : words) {
+    if (row.step == step) return &row;
+    if (row.step == ReplacementProblem::Step::none) fallback = &row;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+void fatal_replacement_failure(int status, std::span<const FailureWords> words, const ReplacementProblem& problem,
+                               const FailureNames& names) {
+  const FailureWords* row = words_of(words, problem.step);
+  fatal(status, row != nullptr ? message_of(row->message, problem, names) : "",
+        diagnostic_of(problem, names.target, names.temp));
 }
 
 namespace {

@@ -55,6 +55,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "failure.h"
@@ -89,6 +90,27 @@ struct ReplacementProblem {
 // the temporary file's name, as the run names them, and what went wrong.
 Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& target_name,
                          const std::string& temp_name);
+
+// One row of a tool's table of failure messages on standard output. In
+// `message`, {error} stands for the error number, {target} and {temp} for
+// the names shown, {lead} and {line} for what FailureNames gives.
+struct FailureWords {
+  ReplacementProblem::Step step;  // none: every step without a row of its own
+  const char* message;
+};
+
+// How a run names what failed, for its messages.
+struct FailureNames {
+  std::string target;
+  std::string temp;
+  const char* lead = "";  // a line end where the failure follows a line left open
+  long line = 0;          // the line a read failure names
+};
+
+// Ends the run with status `status`: the message of `problem.step` from
+// `words` (the row of step none for a step without one) and its diagnostic.
+[[noreturn]] void fatal_replacement_failure(int status, std::span<const FailureWords> words,
+                                            const ReplacementProblem& problem, const FailureNames& names);
 
 // How long a run waits for another that holds its temporary file or its
 // target, in seconds, by `setting` (LEVEL_TOOLS_WAIT_SECONDS): a whole

@@ -194,4 +194,40 @@ TEST(WaitLimit, IsTheWholeNumberSetOrTheDefault) {
   }
 }
 
+// A tool's table gives the message of a step, or its fallback row's; the
+// names are put in once, so that a name holding a token stays as it is.
+TEST(ReplacementFailure, ComposesTheTablesMessageAndTheDiagnostic) {
+  using Step = ReplacementProblem::Step;
+  const FailureWords words[] = {
+      {Step::claiming, "{lead}Error {error} opening file {temp}!\n"},
+      {Step::reading_target, "Error reading file {target} on line {line}!\n"},
+      {Step::none, "Error {error} writing file {target}!\n"},
+  };
+  struct Case {
+    ReplacementProblem problem;
+    FailureNames names;
+    const char* message;
+    Diagnostic diagnostic;
+  };
+  const Case cases[] = {
+      {{Step::claiming, 13}, {"L/A.LEV", "L/A.$$$", "\n"}, "\nError 13 opening file L/A.$$$!\n",
+       {"L/A.$$$", 0, "cannot open for writing: Permission denied"}},
+      {{Step::reading_target, 5}, {"L/A.LEV", "L/A.$$$", "", 7}, "Error reading file L/A.LEV on line 7!\n",
+       {"L/A.LEV", 0, "cannot read: Input/output error"}},
+      {{Step::writing, 28}, {"L/{temp}.LEV", "L/A.$$$"}, "Error 28 writing file L/{temp}.LEV!\n",
+       {"L/A.$$$", 0, "cannot write: No space left on device"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      fatal_replacement_failure(9, words, c.problem, c.names);
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status, 9);
+      EXPECT_EQ(failure.message, c.message);
+      EXPECT_EQ(failure.diagnostic.file, c.diagnostic.file);
+      EXPECT_EQ(failure.diagnostic.text, c.diagnostic.text);
+    }
+  }
+}
+
 }  // namespace

@@ -116,46 +116,28 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
 
 namespace {
 
-// Ends the run at the step where writing the level file stopped, in the
-// words of a level file's failures (status 8).
+// The messages of a level file's failures (status 8), by step.
+const FailureWords kLevelFileFailures[] = {
+    {ReplacementProblem::Step::finding_target, "Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::link_refused, "Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::opening_target, "Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::reading_target, "\nError reading file {target} on line {line}!\n"},
+    {ReplacementProblem::Step::target_read_only, "Error {error} opening file {target} for write!\n"},
+    {ReplacementProblem::Step::claiming, "Error {error} opening file {temp} for write!\n"},
+    {ReplacementProblem::Step::waiting, "Error: {target} is held by another run; gave up waiting for it!\n"},
+    {ReplacementProblem::Step::writing, "Error {error} writing file {temp}!\n"},
+    {ReplacementProblem::Step::target_changed,
+     "Error: {target} changed while it was being rewritten; it is left as it is!\n"},
+    {ReplacementProblem::Step::renaming, "Error {error} renaming file {temp} to {target}!\n"},
+    {ReplacementProblem::Step::none, "Error {error} writing file {target}!\n"},
+};
+
+// Ends the run where writing the level file stopped; a read failure names
+// the line after `line_number`.
 [[noreturn]] void level_file_failure(const ReplacementProblem& problem, const std::string& level_path,
-                                     const std::string& temp_path, long& line_number) {
-  using Step = ReplacementProblem::Step;
-  Diagnostic diagnostic = diagnostic_of(problem, level_path, temp_path);
-  const std::string level_shown = shown(level_path);
-  const std::string temp_shown = shown(temp_path);
-  const char* level = level_shown.c_str();
-  const char* temp = temp_shown.c_str();
-  switch (problem.step) {
-    case Step::finding_target:
-    case Step::link_refused:
-    case Step::opening_target:
-      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s!\n", problem.error, level),
-            diagnostic);
-    case Step::reading_target:
-      fatal_read_error(prando_status::kLevelFileFailed, level_path, line_number, diagnostic);
-    case Step::target_read_only:
-      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s for write!\n", problem.error, level),
-            diagnostic);
-    case Step::claiming:
-      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s for write!\n", problem.error, temp),
-            diagnostic);
-    case Step::waiting:
-      fatal(prando_status::kLevelFileFailed,
-            formatted("Error: %s is held by another run; gave up waiting for it!\n", level), diagnostic);
-    case Step::writing:
-      fatal(prando_status::kLevelFileFailed, formatted("Error %d writing file %s!\n", problem.error, temp), diagnostic);
-    case Step::target_changed:
-      fatal(prando_status::kLevelFileFailed,
-            formatted("Error: %s changed while it was being rewritten; it is left as it is!\n", level), diagnostic);
-    case Step::renaming:
-      fatal(prando_status::kLevelFileFailed,
-            formatted("Error %d renaming file %s to %s!\n", problem.error, temp, level), diagnostic);
-    case Step::flushing_folder:
-    case Step::none:
-      break;
-  }
-  fatal(prando_status::kLevelFileFailed, formatted("Error %d writing file %s!\n", problem.error, level), diagnostic);
+                                     const std::string& temp_path, long line_number) {
+  fatal_replacement_failure(prando_status::kLevelFileFailed, kLevelFileFailures, problem,
+                            {level_path, temp_path, "", line_number + 1});
 }
 
 // --unmatched: for each pattern of the background that matches no object,
