@@ -142,7 +142,9 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
   for (size_t k = 0; k < request.level_list.size(); ++k) {
     append_level(main_file, output, line_number, k + 1, request.level_list[k]);
     // A full disk stops the run at the level it struck.
-    if (main_file.error() != 0) main_file_failure({ReplacementProblem::Step::writing, main_file.error()}, request.output_path);
+    if (main_file.error() != 0) {
+      main_file_failure({ReplacementProblem::Step::writing, main_file.error()}, request.output_path);
+    }
   }
 }
 
@@ -175,19 +177,20 @@ void refuse_other_files(FileReplacement& file, const std::string& output_path, b
 void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
   const std::string& output_path = request.output_path;
   output.progress(formatted("Building main level file %s...\n", shown(output_path).c_str()));
-  // An existing main levels file is judged first: a real run claims its
-  // temporary file only when the text differs, and then makes the text
-  // again, with the levels' row already shown, from the level files read
-  // once more. A claim that fails then stands on a line of its own.
+  // Judged first (see file_replacement.h); the text made again after a
+  // claim reads the level files once more, with the levels' row shown.
   FileReplacement file(output.mode(), output_path, temporary_file_of(output_path));
-  if (ReplacementProblem problem = file.open(); problem.failed()) main_file_failure(problem, output_path);
+  ReplacementProblem problem = file.open();
+  if (problem.failed()) main_file_failure(problem, output_path);
   refuse_other_files(file, output_path);
   write_text(*file.writer(), request, output);
-  if (ReplacementProblem problem = file.finish(); problem.failed()) main_file_failure(problem, output_path, file.target_exists());
+  problem = file.finish();
+  if (problem.failed()) main_file_failure(problem, output_path, file.target_exists());
   if (file.text_wanted_again()) {
     refuse_other_files(file, output_path, true);
     write_text(*file.writer(), request, RunOutput("toskaren", output.mode(), true, false));
-    if (ReplacementProblem problem = file.finish(); problem.failed()) main_file_failure(problem, output_path);
+    problem = file.finish();
+    if (problem.failed()) main_file_failure(problem, output_path);
   }
   if (output.writes()) {
     output.progress("\ndone.\n");

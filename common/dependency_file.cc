@@ -97,8 +97,7 @@ void write_dependency_file(const DependencyOptions& options, const std::vector<s
   FileReplacement file(RunMode::write, path, temp_path);
   ReplacementProblem problem = file.open();
   const std::string text = dependency_text(rule_targets, found, options.phony_prerequisites);
-  // Judged first; a text that differs is written again into the
-  // replacement. Make reads the file as it is: lines end in a newline alone.
+  // Make reads the file as it is: lines end in a newline alone.
   bool again = true;
   while (!problem.failed() && again) {
     file.writer()->write_unchanged(text);

@@ -22,16 +22,13 @@ const int kMostLinks = 40;
 // looks (error 17).
 const int kClaimAttempts = 1000;
 
-// How long a run waits for another that holds its temporary file or its
-// target before it says so, and, unless LEVEL_TOOLS_WAIT_SECONDS says
-// otherwise, before it gives up.
+// How long a run waits quietly, and by default at all, for another run.
 const auto kQuietWait = std::chrono::seconds(1);
 const int kDefaultWaitSeconds = 60;
 const long kLongestWaitSeconds = 24 * 3600;
 
 // Waiting for another run to let go of `path`: short pauses, one line on
-// standard error once the wait grows long enough to be noticed, and the end
-// of the wait at the limit.
+// standard error after a second, and an end at the limit.
 class Wait {
  public:
   explicit Wait(std::string path) : path_(std::move(path)) {}
@@ -50,8 +47,7 @@ class Wait {
       print_diagnostic(formatted("%s: note: waiting for another run that holds it (at most %lld s)...\n", shown(path_).c_str(),
                              static_cast<long long>(limit_.count())));
     }
-    // Short pauses at first, so that runs following each other lose little
-    // time; longer ones once the wait is a real one.
+    // Short pauses first, so that runs following each other lose little time.
     std::this_thread::sleep_for(waited < kQuietWait ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20));
     return true;
   }
@@ -83,9 +79,7 @@ std::string case_variant_of(const std::string& path) {
 
 }  // namespace
 
-// A whole number of seconds from 0 (give up at once) to a day; the default
-// when it is not set. A value that is not such a number is not taken on a
-// guess: the default is, and a warning says so.
+// Anything but such a number is not taken on a guess: the default is.
 int wait_limit_seconds(const char* setting) {
   if (setting == nullptr) return kDefaultWaitSeconds;
   char* end = nullptr;
@@ -200,8 +194,7 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
   using Step = ReplacementProblem::Step;
   int error = 0;
   for (int links = 0;; ++links) {
-    // The same rule for every link on the way to the name, in its folders
-    // and in those of each path a link leads to.
+    // The same rule for every link on the way, in each path's folders too.
     switch (platform::check_folder_links(path, error)) {
       case platform::FolderLinks::allowed:
         break;
@@ -213,8 +206,7 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
     if (links > 0 && !platform::look_at(path, entry, error)) return problem(Step::finding_target, error);
     if (entry.kind != platform::Entry::Kind::link) break;
     if (links == kMostLinks) return problem(Step::finding_target, platform::kLinkLoop);
-    // The kernel's rule for links in shared folders, kept whatever the
-    // kernel is set to.
+    // The kernel's rule for links in shared folders, whatever it is set to.
     std::string folder = platform::folder_of(path);
     platform::FolderRights rights = platform::rights_of_folder(folder);
     if (rights.shared && !entry.owned_by_user && entry.owner != rights.owner) {
@@ -279,7 +271,9 @@ ReplacementProblem FileReplacement::find_target() {
   } else if (!platform::resolve_path(beside(path, temp_name_), target_.temp_file, error)) {
     return problem(Step::claiming, error);
   }
-  if (target_.exists && !platform::may_write(path, entry)) return problem(Step::target_read_only, platform::kAccessDenied);
+  if (target_.exists && !platform::may_write(path, entry)) {
+    return problem(Step::target_read_only, platform::kAccessDenied);
+  }
   return {};
 }
 
@@ -372,8 +366,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
   const std::string& path = target_.temp_file;
   Wait wait(path);
   int error = 0;
-  // Waiting for a holder is not a change; a name that changes is looked at
-  // again, up to a limit.
+  // A name that changes is looked at again, up to a limit; a wait is no change.
   for (int changes = 0; changes < kClaimAttempts; ++changes) {
     platform::Entry entry;
     if (!platform::look_at(path, entry, error)) return problem(Step::claiming, error);
@@ -397,8 +390,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
     bool created = false;
     platform::Claim claim;
     {
-      // A file claimed here is registered for removal before an interrupt
-      // can be handled.
+      // Registered for removal before an interrupt can be handled.
       InterruptsHeld held;
       claim = platform::claim_name(path, claim_, created, error);
       if (claim == platform::Claim::claimed) remove_on_interrupt(path);
@@ -417,16 +409,14 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
     }
     claim_created_ = created;
     if (created || !foreign) return {};
-    // A leftover of another user, which that user could still write to
-    // through a descriptor kept open: made afresh.
+    // Another user's leftover may still be open to them: made afresh.
     if (!remove_temporary_file()) return problem(Step::claiming, platform::kNotPermitted);
   }
   return problem(Step::claiming, platform::kExists);
 }
 
-// Removes the claimed temporary file; one that stays (a folder that takes
-// no removals) is named on standard error, for the user to remove, and
-// the next run takes it over as any leftover.
+// Removes the claimed temporary file; one that stays is named on standard
+// error, and the next run takes it over.
 bool FileReplacement::remove_temporary_file() {
   InterruptsHeld held;
   int error = 0;
@@ -461,16 +451,14 @@ ReplacementProblem FileReplacement::lock_target() {
       case platform::Lock::failed:
         return problem(Step::opening_target, error);
     }
-    // A run that held the lock may have replaced the target meanwhile: the
-    // lock must be the one of the file that the name leads to now.
+    // A run that held the lock may have replaced the target meanwhile.
     found_ = platform::identity_of(file);
     platform::FileIdentity named = platform::identity_at(target_.path);
     if (found_.same_file(named)) {
       target_lock_ = std::move(file);
       return {};
     }
-    // Nothing at the name as the run found it, and a file at the name in
-    // another case: somebody saved it so meanwhile. It is theirs.
+    // A file saved meanwhile at the name in another case is theirs.
     if (!named.exists && !case_variant_of(target_.path).empty()) return problem(Step::target_changed, 0);
   }
   return problem(Step::opening_target, platform::kExists);
@@ -483,8 +471,7 @@ ReplacementProblem FileReplacement::claim() {
     discard();
     return locked;
   }
-  // Times too coarse to show an edit in place within their tick leave the
-  // text itself to show it: its digest now, compared before the rename.
+  // Coarse times cannot show an edit within their tick: the text's digest can.
   if (found_.times_are_coarse()) {
     std::uint64_t digest = 0;
     if (platform::text_digest(target_.path, found_, digest)) found_digest_ = digest;
@@ -519,9 +506,8 @@ ReplacementProblem FileReplacement::claim() {
   return {};
 }
 
-// The target opened once more, for a position of its own: the tool may be
-// reading the old text through open_target() while it writes the new one.
-// Taken only when it is the file that the run locked, unchanged since.
+// The target opened once more, for a position of its own beside the
+// tool's reading; only when it is still the file locked.
 void FileReplacement::open_comparison() {
   int error = 0;
   platform::File file = platform::open_for_reading(target_.path, error);
@@ -529,9 +515,7 @@ void FileReplacement::open_comparison() {
   comparison_.emplace(std::move(file), FileComparison::Lines::not_counted);
 }
 
-// Writes out the last block, which the comparison gets with it, and ends
-// the comparison: true when the target was read to its end and holds the
-// new text exactly.
+// True when the target was read to its end and holds the new text exactly.
 bool FileReplacement::text_equals_target() {
   if (!comparison_) return false;
   writer_->flush();
@@ -539,10 +523,7 @@ bool FileReplacement::text_equals_target() {
   return comparison_->error() == 0 && !comparison_->differs();
 }
 
-// True when the target is still what the run found: the same file,
-// unchanged (its text too where its times are coarse), or still no file at
-// its name in any case; and the name the run was given still leads to it
-// through the same links.
+// True when the target is still what the run found (see the header).
 bool FileReplacement::target_as_found() const {
   if (found_.exists) {
     if (!(platform::identity_at(target_.path) == found_)) return false;
@@ -564,7 +545,8 @@ bool FileReplacement::target_as_found() const {
     std::string path = target_.name;
     platform::Entry entry;
     int error = 0;
-    if (!platform::look_at(path, entry, error) || follow_links(path, entry).failed() || path != target_.path) return false;
+    if (!platform::look_at(path, entry, error) || follow_links(path, entry).failed()) return false;
+    if (path != target_.path) return false;
   }
   return true;
 }
@@ -572,20 +554,17 @@ bool FileReplacement::target_as_found() const {
 ReplacementProblem FileReplacement::put_in_place() {
   using Step = ReplacementProblem::Step;
   int error = 0;
-  // The same text needs no copy on the disk: the temporary file is not
-  // flushed, and it goes instead of replacing the target.
+  // The same text is not flushed: the temporary file goes instead.
   bool unchanged = text_equals_target();
   if (!writer_->finish(!unchanged, error)) return problem(Step::writing, error);
   if (unchanged) {
-    // An edit saved meanwhile, even one that made it this very text, is
-    // reported as for a replacement.
+    // An edit saved meanwhile is reported even when it made this very text.
     if (!target_as_found()) return problem(Step::target_changed, 0);
     return {};
   }
   {
-    // The look and the rename as close together as they can be; the
-    // registration ends with the rename, after which the name may be
-    // another run's new temporary file.
+    // The look and the rename close together; after the rename the name may
+    // be another run's temporary file, so the registration ends with it.
     InterruptsHeld held;
     if (!target_as_found()) return problem(Step::target_changed, 0);
     platform::release_before_replacing(target_lock_);

@@ -189,15 +189,8 @@ void put_block_in_level_file(RunState& run, const std::string& name, std::string
   long line_number = 1;
   const bool writes = run.output.writes();
 
-  // A level file that exists is read and judged first, in every mode: the
-  // new text is compared with it as it is made (in a real run with the very
-  // bytes the splice reads), and a real run claims the
-  // temporary file only when they differ, then reads the level file again
-  // under its lock and writes the new text into the temporary file as it
-  // reads. A level file read to its end that already holds the new text is
-  // left as it is, its folder too. A missing level file has its temporary
-  // file claimed at once; when it cannot be had, the failure follows the
-  // progress line.
+  // Judged from the very bytes the splice reads (see file_replacement.h); a
+  // claim that fails for a missing level file follows the progress line.
   FileReplacement file(run.output.mode(), level_path, temp_path, FileReplacement::Judging::from_tool_reads);
   ReplacementProblem problem = file.open();
   using Step = ReplacementProblem::Step;
@@ -218,11 +211,13 @@ void put_block_in_level_file(RunState& run, const std::string& name, std::string
     out->write(block);
     out->write(template_tail());
   }
-  if (ReplacementProblem finished = file.finish(); finished.failed()) level_file_failure(finished, level_path, temp_path, line_number);
+  problem = file.finish();
+  if (problem.failed()) level_file_failure(problem, level_path, temp_path, line_number);
   if (file.text_wanted_again()) {
     line_number = 1;
     splice_target(file, block, level_path, temp_path, line_number);
-    if (ReplacementProblem finished = file.finish(); finished.failed()) level_file_failure(finished, level_path, temp_path, line_number);
+    problem = file.finish();
+    if (problem.failed()) level_file_failure(problem, level_path, temp_path, line_number);
   }
   if (writes) {
     run.output.progress("\b\b\b, done.\n");
