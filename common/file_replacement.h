@@ -47,10 +47,11 @@
 // step says where the run stopped (tell it with fatal_replacement_failure).
 // After any failure the target is as it was, except after
 // `flushing_folder`, where it holds the new text; the temporary file is
-// gone once finish() returned or the object is destroyed, whatever
-// happened. A temporary file that cannot be removed is named on standard
-// error and taken over by the next run. After open() fails at
-// finding_target or opening_target nothing of the output can be had.
+// gone once the last finish() returned or the object is destroyed,
+// whatever happened. A temporary file that cannot be removed is named on
+// standard error and taken over by the next run. After open() fails at
+// finding_target, link_refused or opening_target nothing of the output can
+// be had; after a later step the target is found and can still be read.
 #pragma once
 
 #include <cstdint>
