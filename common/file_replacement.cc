@@ -327,6 +327,8 @@ ReplacementProblem FileReplacement::finish() {
   }
   int ignored = 0;
   writer_->finish(false, ignored);
+  // A handle the tool did not take would keep Windows from renaming over it.
+  platform::close_file(target_reading_, ignored);
   if (mode_ != RunMode::write) {
     if (comparison_->error() != 0) return problem(ReplacementProblem::Step::reading_target, comparison_->error());
     return {};
