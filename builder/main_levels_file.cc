@@ -6,7 +6,7 @@
 #include "ascii_text.h"
 #include "dos_names.h"
 #include "failure.h"
-#include "output_file.h"
+#include "file_replacement.h"
 #include "platform/platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -54,9 +54,27 @@ void write_heading(TextWriter& main_file, size_t level_count) {
   level_read_error(level_path, line_number, reader.line(), "cannot read: " + error_text(reader.error()));
 }
 
-[[noreturn]] void main_file_write_error(int error, const std::string& output_path) {
-  fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d writing file %s!\n", error, shown(output_path).c_str()),
-        {temporary_file_of(output_path), 0, "cannot write: " + error_text(error)});
+// The messages of the main levels file's failures (status 2), by step.
+// Those after the levels' row begin on a line of their own; {lead} does so
+// for the opening steps when they follow the row.
+const FailureWords kMainFileFailures[] = {
+    {ReplacementProblem::Step::finding_target, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::link_refused, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::opening_target, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::target_read_only, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::claiming, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::reading_target, "\nError {error} reading file {target}!\n"},
+    {ReplacementProblem::Step::waiting, "{lead}Error: {target} is held by another run; gave up waiting for it!\n"},
+    {ReplacementProblem::Step::target_changed,
+     "\nError: {target} changed while it was being rewritten; it is left as it is!\n"},
+    {ReplacementProblem::Step::renaming, "\nError {error} renaming file {temp} to {target}!\n"},
+    {ReplacementProblem::Step::none, "\nError {error} writing file {target}!\n"},
+};
+
+[[noreturn]] void main_file_failure(const ReplacementProblem& problem, const std::string& output_path,
+                                    bool after_row = false) {
+  fatal_replacement_failure(toskaren_status::kMainLevelsFileFailed, kMainFileFailures, problem,
+                            {output_path, temporary_file_of(output_path), after_row ? "\n" : ""});
 }
 
 // Reads line 1 or line 2 of a level file, which must be there.
@@ -124,54 +142,16 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
   for (size_t k = 0; k < request.level_list.size(); ++k) {
     append_level(main_file, output, line_number, k + 1, request.level_list[k]);
     // A full disk stops the run at the level it struck.
-    if (main_file.error() != 0) main_file_write_error(main_file.error(), request.output_path);
+    if (main_file.error() != 0) {
+      main_file_failure({ReplacementProblem::Step::writing, main_file.error()}, request.output_path);
+    }
   }
-}
-
-// Ends the run at the step where writing the main levels file stopped
-// (status 2). Failures after the levels' row begin on a line of their own:
-// the opening steps too when `after_row` (a claim after judging).
-[[noreturn]] void main_file_failure(const ReplacementProblem& problem, const std::string& output_path,
-                                    bool after_row = false) {
-  using Step = ReplacementProblem::Step;
-  const std::string temp_path = temporary_file_of(output_path);
-  Diagnostic diagnostic = diagnostic_of(problem, output_path, temp_path);
-  const std::string output_shown = shown(output_path);
-  const char* output = output_shown.c_str();
-  const char* lead = after_row ? "\n" : "";
-  switch (problem.step) {
-    case Step::finding_target:
-    case Step::link_refused:
-    case Step::opening_target:
-    case Step::target_read_only:
-    case Step::claiming:
-      fatal(toskaren_status::kMainLevelsFileFailed,
-            formatted("%sError %d opening file %s!\n", lead, problem.error, output), diagnostic);
-    case Step::reading_target:
-      fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d reading file %s!\n", problem.error, output),
-            diagnostic);
-    case Step::waiting:
-      fatal(toskaren_status::kMainLevelsFileFailed,
-            formatted("%sError: %s is held by another run; gave up waiting for it!\n", lead, output), diagnostic);
-    case Step::target_changed:
-      fatal(toskaren_status::kMainLevelsFileFailed,
-            formatted("\nError: %s changed while it was being rewritten; it is left as it is!\n", output), diagnostic);
-    case Step::renaming:
-      fatal(toskaren_status::kMainLevelsFileFailed,
-            formatted("\nError %d renaming file %s to %s!\n", problem.error, shown(temp_path).c_str(), output), diagnostic);
-    case Step::writing:
-    case Step::flushing_folder:
-    case Step::none:
-      break;
-  }
-  fatal(toskaren_status::kMainLevelsFileFailed, formatted("\nError %d writing file %s!\n", problem.error, output),
-        diagnostic);
 }
 
 // A file that is neither empty nor a main levels file is somebody's work
 // under the output's name (a level file typed as the first argument, say):
 // it is left as it is.
-void refuse_other_files(OutputFile& file, const std::string& output_path, bool after_row = false) {
+void refuse_other_files(FileReplacement& file, const std::string& output_path, bool after_row = false) {
   if (!file.target_exists()) return;
   int error = 0;
   platform::File existing = file.open_target(error);
@@ -197,19 +177,20 @@ void refuse_other_files(OutputFile& file, const std::string& output_path, bool a
 void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
   const std::string& output_path = request.output_path;
   output.progress(formatted("Building main level file %s...\n", shown(output_path).c_str()));
-  // An existing main levels file is judged first: a real run claims its
-  // temporary file only when the text differs, and then makes the text
-  // again, with the levels' row already shown, from the level files read
-  // once more. A claim that fails then stands on a line of its own.
-  OutputFile file(output.mode(), output_path, temporary_file_of(output_path));
-  if (ReplacementProblem problem = file.open()) main_file_failure(problem, output_path);
+  // Judged first (see file_replacement.h); the text made again after a
+  // claim reads the level files once more, with the levels' row shown.
+  FileReplacement file(output.mode(), output_path, temporary_file_of(output_path));
+  ReplacementProblem problem = file.open();
+  if (problem.failed()) main_file_failure(problem, output_path);
   refuse_other_files(file, output_path);
   write_text(*file.writer(), request, output);
-  if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path, file.target_exists());
+  problem = file.finish();
+  if (problem.failed()) main_file_failure(problem, output_path, file.target_exists());
   if (file.text_wanted_again()) {
     refuse_other_files(file, output_path, true);
     write_text(*file.writer(), request, RunOutput("toskaren", output.mode(), true, false));
-    if (ReplacementProblem problem = file.finish()) main_file_failure(problem, output_path);
+    problem = file.finish();
+    if (problem.failed()) main_file_failure(problem, output_path);
   }
   if (output.writes()) {
     output.progress("\ndone.\n");

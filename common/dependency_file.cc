@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dos_names.h"
-#include "output_file.h"
+#include "file_replacement.h"
 #include "platform/platform.h"
 
 namespace {
@@ -94,18 +94,17 @@ void write_dependency_file(const DependencyOptions& options, const std::vector<s
   for (const std::string& prerequisite : prerequisites) found.push_back(as_on_disk(prerequisite));
   const std::string& path = options.path;
   const std::string temp_path = temporary_file_of(path);
-  OutputFile file(RunMode::write, path, temp_path);
+  FileReplacement file(RunMode::write, path, temp_path);
   ReplacementProblem problem = file.open();
   const std::string text = dependency_text(rule_targets, found, options.phony_prerequisites);
-  // Judged first; a text that differs is written again into the
-  // replacement. Make reads the file as it is: lines end in a newline alone.
+  // Make reads the file as it is: lines end in a newline alone.
   bool again = true;
-  while (!problem && again) {
+  while (!problem.failed() && again) {
     file.writer()->write_unchanged(text);
     problem = file.finish();
     again = file.text_wanted_again();
   }
-  if (problem) {
+  if (problem.failed()) {
     fatal(failure_status, formatted("\nError %d writing file %s!\n", problem.error, path.c_str()),
           diagnostic_of(problem, path, temp_path));
   }

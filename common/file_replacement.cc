@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "ascii_text.h"
@@ -21,16 +22,13 @@ const int kMostLinks = 40;
 // looks (error 17).
 const int kClaimAttempts = 1000;
 
-// How long a run waits for another that holds its temporary file or its
-// target before it says so, and, unless LEVEL_TOOLS_WAIT_SECONDS says
-// otherwise, before it gives up.
+// How long a run waits quietly, and by default at all, for another run.
 const auto kQuietWait = std::chrono::seconds(1);
 const int kDefaultWaitSeconds = 60;
 const long kLongestWaitSeconds = 24 * 3600;
 
 // Waiting for another run to let go of `path`: short pauses, one line on
-// standard error once the wait grows long enough to be noticed, and the end
-// of the wait at the limit.
+// standard error after a second, and an end at the limit.
 class Wait {
  public:
   explicit Wait(std::string path) : path_(std::move(path)) {}
@@ -49,8 +47,7 @@ class Wait {
       print_diagnostic(formatted("%s: note: waiting for another run that holds it (at most %lld s)...\n", shown(path_).c_str(),
                              static_cast<long long>(limit_.count())));
     }
-    // Short pauses at first, so that runs following each other lose little
-    // time; longer ones once the wait is a real one.
+    // Short pauses first, so that runs following each other lose little time.
     std::this_thread::sleep_for(waited < kQuietWait ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20));
     return true;
   }
@@ -89,9 +86,7 @@ std::string case_variant_of(const std::string& path) {
 
 }  // namespace
 
-// A whole number of seconds from 0 (give up at once) to a day; the default
-// when it is not set. A value that is not such a number is not taken on a
-// guess: the default is, and a warning says so.
+// Anything but such a number is not taken on a guess: the default is.
 int wait_limit_seconds(const char* setting) {
   if (setting == nullptr) return kDefaultWaitSeconds;
   char* end = nullptr;
@@ -151,14 +146,62 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
 
 namespace {
 
+// `message` with its {tokens} replaced, in one pass, so that a name that
+// holds such a token stays as it is.
+std::string message_of(std::string_view message, const ReplacementProblem& problem, const FailureNames& names) {
+  const struct {
+    std::string_view token;
+    std::string value;
+  } tokens[] = {
+      {"{lead}", names.lead},
+      {"{error}", formatted("%d", problem.error)},
+      {"{line}", formatted("%ld", names.line)},
+      {"{target}", shown(names.target)},
+      {"{temp}", shown(names.temp)},
+  };
+  std::string text;
+  for (size_t at = 0; at < message.size();) {
+    bool replaced = false;
+    for (const auto& [token, value] : tokens) {
+      if (message.substr(at, token.size()) == token) {
+        text += value;
+        at += token.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) text += message[at++];
+  }
+  return text;
+}
+
+const FailureWords* words_of(std::span<const FailureWords> words, ReplacementProblem::Step step) {
+  const FailureWords* fallback = nullptr;
+  for (const FailureWords& row : words) {
+    if (row.step == step) return &row;
+    if (row.step == ReplacementProblem::Step::none) fallback = &row;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+void fatal_replacement_failure(int status, std::span<const FailureWords> words, const ReplacementProblem& problem,
+                               const FailureNames& names) {
+  const FailureWords* row = words_of(words, problem.step);
+  fatal(status, row != nullptr ? message_of(row->message, problem, names) : "",
+        diagnostic_of(problem, names.target, names.temp));
+}
+
+namespace {
+
 // Follows `path`, where `entry` stands, through symbolic links to the file
 // they lead to, and looks at that.
 ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
   using Step = ReplacementProblem::Step;
   int error = 0;
   for (int links = 0;; ++links) {
-    // The same rule for every link on the way to the name, in its folders
-    // and in those of each path a link leads to.
+    // The same rule for every link on the way, in each path's folders too.
     switch (platform::check_folder_links(path, error)) {
       case platform::FolderLinks::allowed:
         break;
@@ -170,8 +213,7 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
     if (links > 0 && !platform::look_at(path, entry, error)) return problem(Step::finding_target, error);
     if (entry.kind != platform::Entry::Kind::link) break;
     if (links == kMostLinks) return problem(Step::finding_target, platform::kLinkLoop);
-    // The kernel's rule for links in shared folders, kept whatever the
-    // kernel is set to.
+    // The kernel's rule for links in shared folders, whatever it is set to.
     if (!platform::may_follow(path, entry)) return problem(Step::link_refused, platform::kAccessDenied);
     std::string leads_to;
     if (!platform::read_link(path, leads_to, error)) return problem(Step::finding_target, error);
@@ -182,23 +224,37 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
 
 }  // namespace
 
-ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
-                                      OutputTarget& target) {
+FileReplacement::FileReplacement(RunMode mode, std::string target_path, const std::string& temp_name,
+                                 Judging judging)
+    : mode_(mode),
+      judging_by_(mode == RunMode::write ? judging : Judging::own_reads),
+      target_path_(std::move(target_path)),
+      temp_name_(temp_name.substr(platform::name_start(temp_name))) {}
+
+ReplacementProblem FileReplacement::open() {
+  if (ReplacementProblem found = find_target(); found.failed()) return found;
+  if (mode_ == RunMode::write && !target_.exists) return claim();
+  return start_judging();
+}
+
+// The target as it stands on disk, and beside it the name of its temporary
+// file. A link that leads nowhere leads to a new file where it points, when
+// that folder exists. A target this user may not write is refused in every
+// mode.
+ReplacementProblem FileReplacement::find_target() {
   using Step = ReplacementProblem::Step;
   int error = 0;
   std::string path;
   platform::Entry entry;
-  if (!platform::look_at(target_path, entry, error, platform::Spelling::any_case)) {
+  if (!platform::look_at(target_path_, entry, error, platform::Spelling::any_case)) {
     return problem(Step::finding_target, error);
   }
   path = entry.path;
-  target.name = path;
-  target.through_link = entry.kind == platform::Entry::Kind::link;
-  if (ReplacementProblem followed = follow_links(path, entry)) return followed;
+  target_.name = path;
+  target_.through_link = entry.kind == platform::Entry::Kind::link;
+  if (ReplacementProblem followed = follow_links(path, entry); followed.failed()) return followed;
   switch (entry.kind) {
     case platform::Entry::Kind::missing: {
-      // A new file where the name, or the link, points: its folder must be
-      // there.
       platform::Entry folder;
       if (!platform::look_at(platform::folder_of(path), folder, error)) return problem(Step::finding_target, error);
       if (folder.kind != platform::Entry::Kind::directory) return problem(Step::opening_target, platform::kNoSuchFile);
@@ -211,21 +267,95 @@ ReplacementProblem find_output_target(const std::string& target_path, const std:
     default:
       return problem(Step::opening_target, platform::kInvalid);
   }
-  target.path = path;
-  target.exists = entry.kind == platform::Entry::Kind::regular;
-  std::string temp_name = temp_path.substr(platform::name_start(temp_path));
-  // A leftover temporary file spelled in another case is looked for where
-  // the target itself was: a target missing, or found in another case or
-  // through a link. A target that stands exactly as named has its temporary
-  // file exactly as named too, so that a run in a crowded folder lists it
-  // only when the target needs it.
-  if (target.exists && path == target_path) {
-    target.temp_path = beside(path, temp_name);
-  } else if (!platform::resolve_path(beside(path, temp_name), target.temp_path, error)) {
+  target_.path = path;
+  target_.exists = entry.kind == platform::Entry::Kind::regular;
+  // A target that stands exactly as named has its temporary file exactly as
+  // named, so that a crowded folder is listed only when needed; otherwise a
+  // leftover in another case is looked for.
+  if (target_.exists && path == target_path_) {
+    target_.temp_file = beside(path, temp_name_);
+  } else if (!platform::resolve_path(beside(path, temp_name_), target_.temp_file, error)) {
     return problem(Step::claiming, error);
   }
-  if (target.exists && !platform::may_write(path, entry)) return problem(Step::target_read_only, platform::kAccessDenied);
+  if (target_.exists && !platform::may_write(path, entry)) {
+    return problem(Step::target_read_only, platform::kAccessDenied);
+  }
   return {};
+}
+
+// The handle the tool reads the target through first, and the comparison
+// with the new text: by its own handle, or fed by the tool's reads. A real
+// run needs only to know whether the text differs; a dry run tells the line.
+ReplacementProblem FileReplacement::start_judging() {
+  int error = 0;
+  if (target_.exists) {
+    target_reading_ = platform::open_found_for_reading(target_.path, error);
+    if (!target_reading_.is_open()) return problem(ReplacementProblem::Step::opening_target, error);
+  }
+  const FileComparison::Lines lines =
+      mode_ == RunMode::write ? FileComparison::Lines::not_counted : FileComparison::Lines::counted;
+  if (judging_by_ == Judging::from_tool_reads) {
+    comparison_.emplace(FileComparison::FedByReads{}, lines);
+  } else {
+    platform::File existing = target_.exists ? platform::open_found_for_reading(target_.path, error) : platform::File();
+    if (target_.exists && !existing.is_open()) return problem(ReplacementProblem::Step::opening_target, error);
+    comparison_.emplace(std::move(existing), lines);
+  }
+  writer_.emplace(*comparison_);
+  phase_ = Phase::judging;
+  return {};
+}
+
+platform::File FileReplacement::open_target(int& error) {
+  if (phase_ == Phase::replacing) {
+    if (!target_lock_.is_open()) {
+      error = platform::kNoSuchFile;
+      return platform::File();
+    }
+    return platform::duplicate(target_lock_, error);
+  }
+  if (target_reading_.is_open()) return std::move(target_reading_);
+  return platform::open_for_reading(target_.path, error);
+}
+
+TextWriter* FileReplacement::writer() { return phase_ != Phase::closed && writer_ ? &*writer_ : nullptr; }
+
+FileComparison* FileReplacement::comparison_of_reads() {
+  return phase_ == Phase::judging && judging_by_ == Judging::from_tool_reads ? &*comparison_ : nullptr;
+}
+
+ReplacementProblem FileReplacement::finish() {
+  wanted_again_ = false;
+  if (phase_ != Phase::judging) {
+    ReplacementProblem placed = put_in_place();
+    discard();
+    return placed;
+  }
+  int ignored = 0;
+  writer_->finish(false, ignored);
+  // A handle the tool did not take would keep Windows from renaming over it.
+  platform::close_file(target_reading_, ignored);
+  if (mode_ != RunMode::write) {
+    if (comparison_->error() != 0) return problem(ReplacementProblem::Step::reading_target, comparison_->error());
+    return {};
+  }
+  const bool unchanged = comparison_->decided() && comparison_->error() == 0 && !comparison_->differs();
+  writer_.reset();
+  comparison_.reset();
+  phase_ = Phase::closed;
+  if (unchanged) return {};
+  // A target not read to its end is replaced as for a text that differs.
+  if (ReplacementProblem claimed = claim(); claimed.failed()) return claimed;
+  wanted_again_ = true;
+  return {};
+}
+
+void FileReplacement::report_verdict(RunOutput& output) const {
+  if (target_.exists) {
+    output.compared(target_path_, *comparison_);
+  } else {
+    output.would_create(target_path_);
+  }
 }
 
 FileReplacement::~FileReplacement() { discard(); }
@@ -241,11 +371,10 @@ void FileReplacement::discard() {
 
 ReplacementProblem FileReplacement::claim_temporary_file() {
   using Step = ReplacementProblem::Step;
-  const std::string& path = target_.temp_path;
+  const std::string& path = target_.temp_file;
   Wait wait(path);
   int error = 0;
-  // Waiting for a holder is not a change; a name that changes is looked at
-  // again, up to a limit.
+  // A name that changes is looked at again, up to a limit; a wait is no change.
   for (int changes = 0; changes < kClaimAttempts; ++changes) {
     platform::Entry entry;
     if (!platform::look_at(path, entry, error)) return problem(Step::claiming, error);
@@ -269,8 +398,7 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
     bool created = false;
     platform::Claim claim;
     {
-      // A file claimed here is registered for removal before an interrupt
-      // can be handled.
+      // Registered for removal before an interrupt can be handled.
       InterruptsHeld held;
       claim = platform::claim_name(path, claim_, created, error);
       if (claim == platform::Claim::claimed) remove_on_interrupt(path);
@@ -289,24 +417,22 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
     }
     claim_created_ = created;
     if (created || !foreign) return {};
-    // A leftover of another user, which that user could still write to
-    // through a descriptor kept open: made afresh.
+    // Another user's leftover may still be open to them: made afresh.
     if (!remove_temporary_file()) return problem(Step::claiming, platform::kNotPermitted);
   }
   return problem(Step::claiming, platform::kExists);
 }
 
-// Removes the claimed temporary file; one that stays (a folder that takes
-// no removals) is named on standard error, for the user to remove, and
-// the next run takes it over as any leftover.
+// Removes the claimed temporary file; one that stays is named on standard
+// error, and the next run takes it over.
 bool FileReplacement::remove_temporary_file() {
   InterruptsHeld held;
   int error = 0;
-  bool removed = platform::remove_claimed(target_.temp_path, claim_, error);
+  bool removed = platform::remove_claimed(target_.temp_file, claim_, error);
   clear_remove_on_interrupt();
   if (!removed) {
     print_diagnostic(formatted("%s: warning: cannot be removed: %s; it is left, remove it by hand\n",
-                               target_.temp_path.c_str(), error_text(error).c_str()));
+                               target_.temp_file.c_str(), error_text(error).c_str()));
   }
   return removed;
 }
@@ -333,31 +459,27 @@ ReplacementProblem FileReplacement::lock_target() {
       case platform::Lock::failed:
         return problem(Step::opening_target, error);
     }
-    // A run that held the lock may have replaced the target meanwhile: the
-    // lock must be the one of the file that the name leads to now.
+    // A run that held the lock may have replaced the target meanwhile.
     found_ = platform::identity_of(file);
     platform::FileIdentity named = platform::identity_at(target_.path);
     if (found_.same_file(named)) {
       target_lock_ = std::move(file);
       return {};
     }
-    // Nothing at the name as the run found it, and a file at the name in
-    // another case: somebody saved it so meanwhile. It is theirs.
+    // A file saved meanwhile at the name in another case is theirs.
     if (!named.exists && !case_variant_of(target_.path).empty()) return problem(Step::target_changed, 0);
   }
   return problem(Step::opening_target, platform::kExists);
 }
 
-ReplacementProblem FileReplacement::open(const OutputTarget& target) {
+ReplacementProblem FileReplacement::claim() {
   using Step = ReplacementProblem::Step;
-  target_ = target;
-  if (ReplacementProblem claimed = claim_temporary_file()) return claimed;
-  if (ReplacementProblem locked = lock_target()) {
+  if (ReplacementProblem claimed = claim_temporary_file(); claimed.failed()) return claimed;
+  if (ReplacementProblem locked = lock_target(); locked.failed()) {
     discard();
     return locked;
   }
-  // Times too coarse to show an edit in place within their tick leave the
-  // text itself to show it: its digest now, compared before the rename.
+  // Coarse times cannot show an edit within their tick: the text's digest can.
   if (found_.times_are_coarse()) {
     std::uint64_t digest = 0;
     if (platform::text_digest(target_.path, found_, digest)) found_digest_ = digest;
@@ -383,12 +505,12 @@ ReplacementProblem FileReplacement::open(const OutputTarget& target) {
   } else {
     writer_.emplace(std::move(writer));
   }
+  phase_ = Phase::replacing;
   return {};
 }
 
-// The target opened once more, for a position of its own: the tool may be
-// reading the old text through read_target() while it writes the new one.
-// Taken only when it is the file that the run locked, unchanged since.
+// The target opened once more, for a position of its own beside the
+// tool's reading; only when it is still the file locked.
 void FileReplacement::open_comparison() {
   int error = 0;
   platform::File file = platform::open_for_reading(target_.path, error);
@@ -396,9 +518,7 @@ void FileReplacement::open_comparison() {
   comparison_.emplace(std::move(file), FileComparison::Lines::not_counted);
 }
 
-// Writes out the last block, which the comparison gets with it, and ends
-// the comparison: true when the target was read to its end and holds the
-// new text exactly.
+// True when the target was read to its end and holds the new text exactly.
 bool FileReplacement::text_equals_target() {
   if (!comparison_) return false;
   writer_->flush();
@@ -406,16 +526,12 @@ bool FileReplacement::text_equals_target() {
   return comparison_->error() == 0 && !comparison_->differs();
 }
 
-// True when the target is still what the run found: the same file,
-// unchanged (its text too where its times are coarse), or still no file at
-// its name in any case; and the name the run was given still leads to it
-// through the same links.
+// True when the target is still what the run found (see the header).
 bool FileReplacement::target_as_found() const {
   if (found_.exists) {
     if (!(platform::identity_at(target_.path) == found_)) return false;
   } else {
     // A file saved meanwhile in another case would stand beside the new one.
-    std::string path;
     platform::Entry entry;
     int error = 0;
     if (!platform::look_at(target_.path, entry, error, platform::Spelling::any_case) || entry.path != target_.path ||
@@ -431,37 +547,29 @@ bool FileReplacement::target_as_found() const {
     std::string path = target_.name;
     platform::Entry entry;
     int error = 0;
-    if (!platform::look_at(path, entry, error) || follow_links(path, entry) || path != target_.path) return false;
+    if (!platform::look_at(path, entry, error) || follow_links(path, entry).failed()) return false;
+    if (path != target_.path) return false;
   }
   return true;
-}
-
-ReplacementProblem FileReplacement::finish() {
-  ReplacementProblem problem = put_in_place();
-  discard();
-  return problem;
 }
 
 ReplacementProblem FileReplacement::put_in_place() {
   using Step = ReplacementProblem::Step;
   int error = 0;
-  // The same text needs no copy on the disk: the temporary file is not
-  // flushed, and it goes instead of replacing the target.
+  // The same text is not flushed: the temporary file goes instead.
   bool unchanged = text_equals_target();
   if (!writer_->finish(!unchanged, error)) return problem(Step::writing, error);
   if (unchanged) {
-    // An edit saved meanwhile, even one that made it this very text, is
-    // reported as for a replacement.
+    // An edit saved meanwhile is reported even when it made this very text.
     if (!target_as_found()) return problem(Step::target_changed, 0);
     return {};
   }
   {
-    // The look and the rename as close together as they can be; the
-    // registration ends with the rename, after which the name may be
-    // another run's new temporary file.
+    // The look and the rename close together; after the rename the name may
+    // be another run's temporary file, so the registration ends with it.
     InterruptsHeld held;
     if (!target_as_found()) return problem(Step::target_changed, 0);
-    if (!platform::replace_name(target_.temp_path, target_.path, target_lock_, error)) {
+    if (!platform::replace_name(target_.temp_file, target_.path, target_lock_, error)) {
       return problem(Step::renaming, error);
     }
     in_place_ = true;

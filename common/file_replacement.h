@@ -1,40 +1,76 @@
-// Writing a file anew without ever exposing a half-written one, and without
-// losing what somebody else made meanwhile. The new text goes to a temporary
-// file beside the target, claimed by this run alone; it gets the target's
-// owner, group, permissions and extended attributes before any text is in
-// it, is written completely, flushed to the disk and closed, each step
-// checked, and replaces the target in one rename only when the target is
-// still the very file the run found; the folder is flushed last. Runs that
-// write the same target at the same time, of either tool, follow each
-// other. A replacement that does not finish leaves the target as it was and
-// removes its temporary file.
+// The file a run writes, in every run mode, written anew without ever
+// exposing a half-written file and without losing what somebody else made
+// meanwhile.
 //
-// A new text that is the target's own, byte for byte, leaves the target as
-// it is: no rename, so its time, its file and whatever else it has stay, and
-// a build that goes by times sees nothing new. The text is compared as it is
-// written, over a handle of its own on the very file the run locked; only a
-// comparison that read the whole target decides so, and one that cannot read
-// it lets the replacement go on as for a text that differs.
+// Calling sequence:
+//
+//   FileReplacement file(mode, target_path, temp_name);
+//   file.open();                    find the target, ready its judging
+//   text into *file.writer()        reading the old text through open_target()
+//   file.finish();                  judge it; a real run may claim here
+//   while (file.text_wanted_again()) {
+//     text into *file.writer()      read again through open_target()
+//     file.finish();                put it in place
+//   }
+//   file.report_verdict(output);    a dry run or a check only
+//
+// Judging comes first, in every mode: a target that exists is compared
+// with the new text as it is made, over a handle of the run's own, and
+// nothing is claimed, locked or written. A dry run or a check stops there
+// with its verdict. A real run whose text is the target's own stops there
+// too, leaving the target and its folder as they were.
+//
+// Replacing follows in a real run whose text differs, whose target could
+// not be read to its end, or whose target is missing (claimed at once by
+// open()). The temporary file beside the target is claimed by this run
+// alone and the target locked, waiting while another run holds either;
+// whatever stands at the temporary name is never followed or written
+// through (a folder there is refused). The file gets the target's owner,
+// group, permissions and extended attributes before any text is in it.
+// The text is then made once more from the target read again under its
+// lock, so that nothing another run wrote meanwhile is lost, and compared
+// as it is written. An equal text leaves the target as it is (no rename,
+// nothing flushed); a different one is written, flushed and closed, each
+// step checked, and renamed over the target only when the target is still
+// what the run found: the same file, size, times and change time, its text
+// where its times are too coarse to tell, no file in any case where there
+// was none, reached through the same links. The folder is flushed last.
 //
 // The target is found as it stands on disk: its name ignoring case, then
 // through symbolic links to the file they lead to, which is replaced where
-// it stands, the link staying a link.
+// it stands, the link staying a link. A link in a folder that every user
+// may write to and that keeps others' files (sticky, as /tmp) is followed
+// only when it is the user's or the folder owner's. Every mode finds and
+// refuses by the same rules, so that a dry run judges what a real run would.
+//
+// Error handling: open() and finish() return a ReplacementProblem, whose
+// step says where the run stopped (tell it with fatal_replacement_failure).
+// After any failure the target is as it was, except after
+// `flushing_folder`, where it holds the new text; the temporary file is
+// gone once the last finish() returned or the object is destroyed,
+// whatever happened. A temporary file that cannot be removed is named on
+// standard error and taken over by the next run. After open() fails at
+// finding_target, link_refused or opening_target nothing of the output can
+// be had; after a later step the target is found and can still be read.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "failure.h"
 #include "file_comparison.h"
 #include "platform/platform.h"
+#include "run_mode.h"
+#include "run_output.h"
 #include "text_writer.h"
 
 // Where a replacement stopped, for the tool to tell in its own words.
 struct ReplacementProblem {
   enum class Step {
     none,
-    finding_target,     // the target, or a link on the way to it, cannot be looked at or followed
+    finding_target,     // the target, or a link on the way, cannot be looked at or followed
     link_refused,       // a link of another user in a shared folder (error 13)
     opening_target,     // the target exists but cannot be opened for reading
     reading_target,     // a dry run's reading of the target, to compare it, failed
@@ -48,107 +84,122 @@ struct ReplacementProblem {
   };
   Step step = Step::none;
   int error = 0;
-  explicit operator bool() const { return step != Step::none; }
+  bool failed() const { return step != Step::none; }
 };
 
-// What a diagnostic on standard error says of `problem` (see failure.h):
-// the file concerned, the target's name or the temporary file's as the run
-// names them, and what went wrong in words; for a target changed by a file
-// made at its name in another case, that file's name.
+// What a diagnostic on standard error says of `problem`: the target's or
+// the temporary file's name, as the run names them, and what went wrong.
 Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& target_name,
                          const std::string& temp_name);
+
+// One row of a tool's table of failure messages on standard output. In
+// `message`, {error} stands for the error number, {target} and {temp} for
+// the names shown, {lead} and {line} for what FailureNames gives.
+struct FailureWords {
+  ReplacementProblem::Step step;  // none: every step without a row of its own
+  const char* message;
+};
+
+// How a run names what failed, for its messages.
+struct FailureNames {
+  std::string target;
+  std::string temp;
+  const char* lead = "";  // a line end where the failure follows a line left open
+  long line = 0;          // the line a read failure names
+};
+
+// Ends the run with status `status`: the message of `problem.step` from
+// `words` (the row of step none for a step without one) and its diagnostic.
+[[noreturn]] void fatal_replacement_failure(int status, std::span<const FailureWords> words,
+                                            const ReplacementProblem& problem, const FailureNames& names);
 
 // How long a run waits for another that holds its temporary file or its
 // target, in seconds, by `setting` (LEVEL_TOOLS_WAIT_SECONDS): a whole
 // number from 0, give up at once, to a day (86400). No setting gives the
-// default, 60; so does anything else (text around the number, a sign, a
-// number out of range), with a warning on standard error.
+// default, 60; so does anything else, with a warning on standard error.
 int wait_limit_seconds(const char* setting);
-
-// The target of a run's output as found on disk.
-struct OutputTarget {
-  std::string name;       // the name given, as it stands on disk (before any link)
-  bool through_link = false;
-  std::string path;       // the file itself, as it stands on disk (the end of any link)
-  std::string temp_path;  // its temporary file, beside it
-  bool exists = false;
-};
-
-// Finds the target `target_path` (looked up ignoring case, links followed)
-// and beside it the temporary file of `temp_path`'s file name (looked up
-// ignoring case too, unless the target stands exactly as named). A link in
-// a folder that every user may write to and that keeps others' files (sticky, as /tmp) is
-// followed only when it belongs to the user running or to the folder's
-// owner, so that nobody can steer the rewrite elsewhere (error 13
-// otherwise). A link that leads nowhere leads to a new file where it points,
-// when that folder exists. A target whose rights deny this user writing is
-// refused; a dry run judges by the same rules.
-ReplacementProblem find_output_target(const std::string& target_path, const std::string& temp_path,
-                                      OutputTarget& target);
 
 class FileReplacement {
  public:
-  FileReplacement() = default;
+  // How a real run judges a target that exists: from the bytes the tool
+  // reads of it to make the new text, when it reads it to its end (see
+  // TextReader::copy_reads_to), or by a reading of its own. A dry run
+  // always reads on its own, for the line of the first difference.
+  enum class Judging { from_tool_reads, own_reads };
+
+  // The output `target_path`, replaced through a temporary file named as
+  // `temp_name` (its file name only) beside the file the target leads to.
+  FileReplacement(RunMode mode, std::string target_path, const std::string& temp_name,
+                  Judging judging = Judging::own_reads);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Claims the temporary file of `target` and locks the target against
-  // other runs, waiting while another run holds either (a line on standard
-  // error after a second says so; past the limit, 60 seconds or
-  // LEVEL_TOOLS_WAIT_SECONDS, the run gives up). Whatever stands at the
-  // temporary name is never followed or written through: a link, a FIFO, a
-  // device, a file of other names or a leftover of another user is removed
-  // (the name is the tool's) and the file made afresh; a folder there is
-  // refused (error 21), as is another user's leftover that this user could
-  // not remove. The file then gets the target's attributes (see
-  // platform::prepare_claimed), or a new file's permissions.
-  ReplacementProblem open(const OutputTarget& target);
+  ReplacementProblem open();
 
-  // Where the new text goes, as DOS text; valid after a successful open().
-  TextWriter& writer() { return *writer_; }
+  bool target_exists() const { return target_.exists; }
 
-  // A handle for reading the target that open() found and locked: the
-  // very file finish() replaces. None, with error 2, when open() found no
-  // target there.
-  platform::File read_target(int& error) const {
-    if (!target_lock_.is_open()) {
-      error = platform::kNoSuchFile;
-      return platform::File();
-    }
-    return platform::duplicate(target_lock_, error);
-  }
+  // A handle of its own for reading the target: while judging, the one
+  // open() took; while replacing, one on the very file locked (none, with
+  // error 2, when there was no target).
+  platform::File open_target(int& error);
 
-  // Writes out, flushes and closes the temporary file and puts it in the
-  // target's place, when the target is still what the run found (the same
-  // file, size and times, and text where its times are too coarse to tell;
-  // no file, in any case, where there was none; reached through the same
-  // links). When the target
-  // already holds the new text it is left as it is, with nothing flushed,
-  // after the same check that it is still what the run found. The target
-  // is as it was after any failure but `flushing_folder`, and the temporary
-  // file is gone in every case.
+  // Where the new text goes; null when open() or a claim failed.
+  TextWriter* writer();
+
+  // The comparison the tool's reads of the target are handed to
+  // (Judging::from_tool_reads, while judging), or null.
+  FileComparison* comparison_of_reads();
+
+  // Ends the text at hand: after judging, a dry run's comparison is done,
+  // and a real run whose text differs claims the replacement and wants the
+  // text again; after a replacement's text, puts it in place.
   ReplacementProblem finish();
 
+  // True after a finish() that claimed the replacement.
+  bool text_wanted_again() const { return wanted_again_; }
+
+  // A dry run's verdict once finish() succeeded: "NAME would be created.",
+  // "NAME would change from line N." or "NAME is up to date.".
+  void report_verdict(RunOutput& output) const;
+
  private:
+  // The target as found on disk.
+  struct Target {
+    std::string name;       // the name given, as it stands on disk (before any link)
+    bool through_link = false;
+    std::string path;       // the file itself (the end of any link)
+    std::string temp_file;  // its temporary file, beside it
+    bool exists = false;
+  };
+  enum class Phase { closed, judging, replacing };
+
+  ReplacementProblem find_target();
+  ReplacementProblem start_judging();
+  ReplacementProblem claim();
   ReplacementProblem claim_temporary_file();
-  ReplacementProblem put_in_place();
   ReplacementProblem lock_target();
+  ReplacementProblem put_in_place();
   void open_comparison();
   bool text_equals_target();
   bool target_as_found() const;
   bool remove_temporary_file();
   void discard();
 
-  OutputTarget target_;
-  platform::File claim_;       // the temporary file, held by this run
-  bool claim_created_ = false;  // made by the claim, so holding no leftover text
-  platform::File target_lock_;  // the target, open and locked while the run writes it
+  RunMode mode_;
+  Judging judging_by_;
+  std::string target_path_;
+  std::string temp_name_;
+  Target target_;
+  Phase phase_ = Phase::closed;
+  bool wanted_again_ = false;
+  platform::File target_reading_;  // judging: the handle the tool reads first
+  platform::File claim_;           // the temporary file, held by this run
+  bool claim_created_ = false;     // made by the claim, so holding no leftover text
+  platform::File target_lock_;     // the target, open and locked while replacing
   platform::FileIdentity found_;
   std::optional<std::uint64_t> found_digest_;  // the target's text, where its times are coarse
-  // The target as the new text is written, read at a position of its own;
-  // none where there is no target or it could not be opened. Destroyed
-  // after the writer that hands it the blocks.
+  // The comparison is destroyed after the writer that hands it blocks.
   std::optional<FileComparison> comparison_;
   std::optional<TextWriter> writer_;
   bool owner_kept_ = true;

@@ -32,22 +32,23 @@ TEST_F(FileReplacementTest, KeepsTheTargetsNameAndPermissions) {
   fs::permissions(root_ / "Levels" / "foo.txt", fs::perms::owner_read | fs::perms::owner_write);
   test_support::write_bytes(root_ / "Levels" / "foo.$$$", "a longer text left by an earlier run");
   fs::permissions(root_ / "Levels" / "foo.$$$", fs::perms::all);
-  OutputTarget target;
-  ASSERT_FALSE(find_output_target(at("LEVELS/FOO.TXT"), "FOO.$$$", target));
-  EXPECT_EQ(target.path, at("Levels/foo.txt"));
-  EXPECT_EQ(target.temp_path, at("Levels/foo.$$$"));
-  EXPECT_TRUE(target.exists);
-  FileReplacement replacement;
-  ASSERT_FALSE(replacement.open(target));
-  // Emptied, and as private as the target before any text is in it (on
-  // Windows, where permissions are the read-only attribute, see the
-  // reliability tests).
+  FileReplacement replacement(RunMode::write, at("LEVELS/FOO.TXT"), "FOO.$$$");
+  ASSERT_FALSE(replacement.open().failed());
+  EXPECT_TRUE(replacement.target_exists());
+  // Judged first: a text that differs claims the replacement.
+  replacement.writer()->write("x");
+  ASSERT_FALSE(replacement.finish().failed());
+  ASSERT_TRUE(replacement.text_wanted_again());
+  // The leftover, found in another case, is emptied, and as private as the
+  // target before any text is in it (on Windows, where permissions are the
+  // read-only attribute, see the reliability tests).
+  EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.$$$", "foo.txt"}));
   EXPECT_EQ(fs::file_size(root_ / "Levels" / "foo.$$$"), 0u);
 #ifndef _WIN32
   EXPECT_EQ(fs::status(root_ / "Levels" / "foo.$$$").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 #endif
-  replacement.writer().write("x");
-  ASSERT_FALSE(replacement.finish());
+  replacement.writer()->write("x");
+  ASSERT_FALSE(replacement.finish().failed());
   EXPECT_FALSE(fs::exists(root_ / "Levels" / "foo.$$$"));
   // The target kept its name as it stood, and nothing else is left.
   EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.txt"}));
@@ -58,13 +59,11 @@ TEST_F(FileReplacementTest, KeepsTheTargetsNameAndPermissions) {
 }
 
 TEST_F(FileReplacementTest, AnUnfinishedReplacementRemovesItsTemporaryFileOnly) {
-  OutputTarget target;
-  ASSERT_FALSE(find_output_target(at("Levels/NEW.LEV"), "NEW.$$$", target));
-  EXPECT_FALSE(target.exists);
   {
-    FileReplacement replacement;
-    ASSERT_FALSE(replacement.open(target));
-    replacement.writer().write("never put in place");
+    FileReplacement replacement(RunMode::write, at("Levels/NEW.LEV"), "NEW.$$$");
+    ASSERT_FALSE(replacement.open().failed());
+    EXPECT_FALSE(replacement.target_exists());
+    replacement.writer()->write("never put in place");
     EXPECT_TRUE(fs::exists(root_ / "Levels" / "NEW.$$$"));
   }
   EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.txt"}));
@@ -130,11 +129,16 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     test_support::write_bytes(root_ / "Levels" / "foo.txt", "the old text");
     fs::remove(root_ / "Levels" / "NEW.LEV");
     fs::remove(root_ / "Levels" / "new.lev");
-    OutputTarget target;
-    ASSERT_FALSE(find_output_target(at(edit.creates ? "Levels/NEW.LEV" : "Levels/foo.txt"), "FOO.$$$", target));
-    FileReplacement replacement;
-    ASSERT_FALSE(replacement.open(target));
-    replacement.writer().write("the run's text");
+    const fs::path target = root_ / "Levels" / (edit.creates ? "NEW.LEV" : "foo.txt");
+    FileReplacement replacement(RunMode::write, target.string(), "FOO.$$$");
+    ASSERT_FALSE(replacement.open().failed());
+    if (!edit.creates) {
+      // Judged and claimed; the text is made again under the lock.
+      replacement.writer()->write("the run's text");
+      ASSERT_FALSE(replacement.finish().failed());
+      ASSERT_TRUE(replacement.text_wanted_again());
+    }
+    replacement.writer()->write("the run's text");
     edit.make(root_ / "Levels" / "foo.txt");
     ReplacementProblem problem = replacement.finish();
     EXPECT_EQ(problem.step, ReplacementProblem::Step::target_changed);
@@ -144,9 +148,9 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     }
     if (edit.kept == nullptr) {
       // (Looked for by its spelling: on Windows NEW.LEV is new.lev.)
-      EXPECT_EQ(std::count(names.begin(), names.end(), fs::path(target.path).filename().string()), 0);
+      EXPECT_EQ(std::count(names.begin(), names.end(), target.filename().string()), 0);
     } else {
-      EXPECT_EQ(test_support::read_bytes(target.path), edit.kept);
+      EXPECT_EQ(test_support::read_bytes(target), edit.kept);
     }
     EXPECT_FALSE(fs::exists(root_ / "Levels" / "FOO.$$$"));
   }
@@ -157,12 +161,15 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
 // system: the messages print the seam's numbers, not the host's.
 TEST_F(FileReplacementTest, GivesUpOnAHeldTargetWithLinuxsErrorNumber) {
   test_support::set_environment_variable("LEVEL_TOOLS_WAIT_SECONDS", "0");
-  OutputTarget target;
-  ASSERT_FALSE(find_output_target(at("Levels/foo.txt"), "FOO.$$$", target));
-  FileReplacement holder;
-  ASSERT_FALSE(holder.open(target));
-  FileReplacement second;
-  ReplacementProblem problem = second.open(target);
+  FileReplacement holder(RunMode::write, at("Levels/foo.txt"), "FOO.$$$");
+  ASSERT_FALSE(holder.open().failed());
+  holder.writer()->write("the holder's text");
+  ASSERT_FALSE(holder.finish().failed());
+  ASSERT_TRUE(holder.text_wanted_again());
+  FileReplacement second(RunMode::write, at("Levels/foo.txt"), "FOO.$$$");
+  ASSERT_FALSE(second.open().failed());
+  second.writer()->write("the second text");
+  ReplacementProblem problem = second.finish();
   test_support::unset_environment_variable("LEVEL_TOOLS_WAIT_SECONDS");
   EXPECT_EQ(problem.step, ReplacementProblem::Step::waiting);
   EXPECT_EQ(problem.error, 11);
@@ -184,6 +191,42 @@ TEST(WaitLimit, IsTheWholeNumberSetOrTheDefault) {
   for (const Setting& setting : settings) {
     SCOPED_TRACE(setting.text == nullptr ? "not set" : std::string("\"") + setting.text + "\"");
     EXPECT_EQ(wait_limit_seconds(setting.text), setting.seconds);
+  }
+}
+
+// A tool's table gives the message of a step, or its fallback row's; the
+// names are put in once, so that a name holding a token stays as it is.
+TEST(ReplacementFailure, ComposesTheTablesMessageAndTheDiagnostic) {
+  using Step = ReplacementProblem::Step;
+  const FailureWords words[] = {
+      {Step::claiming, "{lead}Error {error} opening file {temp}!\n"},
+      {Step::reading_target, "Error reading file {target} on line {line}!\n"},
+      {Step::none, "Error {error} writing file {target}!\n"},
+  };
+  struct Case {
+    ReplacementProblem problem;
+    FailureNames names;
+    const char* message;
+    Diagnostic diagnostic;
+  };
+  const Case cases[] = {
+      {{Step::claiming, 13}, {"L/A.LEV", "L/A.$$$", "\n"}, "\nError 13 opening file L/A.$$$!\n",
+       {"L/A.$$$", 0, "cannot open for writing: Permission denied"}},
+      {{Step::reading_target, 5}, {"L/A.LEV", "L/A.$$$", "", 7}, "Error reading file L/A.LEV on line 7!\n",
+       {"L/A.LEV", 0, "cannot read: Input/output error"}},
+      {{Step::writing, 28}, {"L/{temp}.LEV", "L/A.$$$"}, "Error 28 writing file L/{temp}.LEV!\n",
+       {"L/A.$$$", 0, "cannot write: No space left on device"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      fatal_replacement_failure(9, words, c.problem, c.names);
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status, 9);
+      EXPECT_EQ(failure.message, c.message);
+      EXPECT_EQ(failure.diagnostic.file, c.diagnostic.file);
+      EXPECT_EQ(failure.diagnostic.text, c.diagnostic.text);
+    }
   }
 }
 

@@ -5,7 +5,7 @@
 #include "ascii_text.h"
 #include "dos_names.h"
 #include "failure.h"
-#include "output_file.h"
+#include "file_replacement.h"
 #include "prando_status.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -116,46 +116,28 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
 
 namespace {
 
-// Ends the run at the step where writing the level file stopped, in the
-// words of a level file's failures (status 8).
+// The messages of a level file's failures (status 8), by step.
+const FailureWords kLevelFileFailures[] = {
+    {ReplacementProblem::Step::finding_target, "Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::link_refused, "Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::opening_target, "Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::reading_target, "\nError reading file {target} on line {line}!\n"},
+    {ReplacementProblem::Step::target_read_only, "Error {error} opening file {target} for write!\n"},
+    {ReplacementProblem::Step::claiming, "Error {error} opening file {temp} for write!\n"},
+    {ReplacementProblem::Step::waiting, "Error: {target} is held by another run; gave up waiting for it!\n"},
+    {ReplacementProblem::Step::writing, "Error {error} writing file {temp}!\n"},
+    {ReplacementProblem::Step::target_changed,
+     "Error: {target} changed while it was being rewritten; it is left as it is!\n"},
+    {ReplacementProblem::Step::renaming, "Error {error} renaming file {temp} to {target}!\n"},
+    {ReplacementProblem::Step::none, "Error {error} writing file {target}!\n"},
+};
+
+// Ends the run where writing the level file stopped; a read failure names
+// the line after `line_number`.
 [[noreturn]] void level_file_failure(const ReplacementProblem& problem, const std::string& level_path,
-                                     const std::string& temp_path, long& line_number) {
-  using Step = ReplacementProblem::Step;
-  Diagnostic diagnostic = diagnostic_of(problem, level_path, temp_path);
-  const std::string level_shown = shown(level_path);
-  const std::string temp_shown = shown(temp_path);
-  const char* level = level_shown.c_str();
-  const char* temp = temp_shown.c_str();
-  switch (problem.step) {
-    case Step::finding_target:
-    case Step::link_refused:
-    case Step::opening_target:
-      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s!\n", problem.error, level),
-            diagnostic);
-    case Step::reading_target:
-      fatal_read_error(prando_status::kLevelFileFailed, level_path, line_number, diagnostic);
-    case Step::target_read_only:
-      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s for write!\n", problem.error, level),
-            diagnostic);
-    case Step::claiming:
-      fatal(prando_status::kLevelFileFailed, formatted("Error %d opening file %s for write!\n", problem.error, temp),
-            diagnostic);
-    case Step::waiting:
-      fatal(prando_status::kLevelFileFailed,
-            formatted("Error: %s is held by another run; gave up waiting for it!\n", level), diagnostic);
-    case Step::writing:
-      fatal(prando_status::kLevelFileFailed, formatted("Error %d writing file %s!\n", problem.error, temp), diagnostic);
-    case Step::target_changed:
-      fatal(prando_status::kLevelFileFailed,
-            formatted("Error: %s changed while it was being rewritten; it is left as it is!\n", level), diagnostic);
-    case Step::renaming:
-      fatal(prando_status::kLevelFileFailed,
-            formatted("Error %d renaming file %s to %s!\n", problem.error, temp, level), diagnostic);
-    case Step::flushing_folder:
-    case Step::none:
-      break;
-  }
-  fatal(prando_status::kLevelFileFailed, formatted("Error %d writing file %s!\n", problem.error, level), diagnostic);
+                                     const std::string& temp_path, long line_number) {
+  fatal_replacement_failure(prando_status::kLevelFileFailed, kLevelFileFailures, problem,
+                            {level_path, temp_path, "", line_number + 1});
 }
 
 // --unmatched: for each pattern of the background that matches no object,
@@ -186,7 +168,7 @@ namespace {
 
 // Reads the level file through `file` and splices `block` into the text it
 // writes; a read error ends the run.
-void splice_target(OutputFile& file, std::string_view block, const std::string& level_path,
+void splice_target(FileReplacement& file, std::string_view block, const std::string& level_path,
                    const std::string& temp_path, long& line_number) {
   int error = 0;
   platform::File existing = file.open_target(error);
@@ -207,16 +189,9 @@ void put_block_in_level_file(RunState& run, const std::string& name, std::string
   long line_number = 1;
   const bool writes = run.output.writes();
 
-  // A level file that exists is read and judged first, in every mode: the
-  // new text is compared with it as it is made (in a real run with the very
-  // bytes the splice reads), and a real run claims the
-  // temporary file only when they differ, then reads the level file again
-  // under its lock and writes the new text into the temporary file as it
-  // reads. A level file read to its end that already holds the new text is
-  // left as it is, its folder too. A missing level file has its temporary
-  // file claimed at once; when it cannot be had, the failure follows the
-  // progress line.
-  OutputFile file(run.output.mode(), level_path, temp_path, OutputFile::Judging::from_tool_reads);
+  // Judged from the very bytes the splice reads (see file_replacement.h); a
+  // claim that fails for a missing level file follows the progress line.
+  FileReplacement file(run.output.mode(), level_path, temp_path, FileReplacement::Judging::from_tool_reads);
   ReplacementProblem problem = file.open();
   using Step = ReplacementProblem::Step;
   if (problem.step == Step::finding_target || problem.step == Step::link_refused ||
@@ -229,18 +204,20 @@ void put_block_in_level_file(RunState& run, const std::string& name, std::string
     splice_target(file, block, level_path, temp_path, line_number);
     if (writes) run.output.progress("\b\b\b, writing...");
   }
-  if (problem) level_file_failure(problem, level_path, temp_path, line_number);
+  if (problem.failed()) level_file_failure(problem, level_path, temp_path, line_number);
   if (!exists) {
     TextWriter* out = file.writer();
     out->write(template_head(name));
     out->write(block);
     out->write(template_tail());
   }
-  if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, line_number);
+  problem = file.finish();
+  if (problem.failed()) level_file_failure(problem, level_path, temp_path, line_number);
   if (file.text_wanted_again()) {
     line_number = 1;
     splice_target(file, block, level_path, temp_path, line_number);
-    if (ReplacementProblem finished = file.finish()) level_file_failure(finished, level_path, temp_path, line_number);
+    problem = file.finish();
+    if (problem.failed()) level_file_failure(problem, level_path, temp_path, line_number);
   }
   if (writes) {
     run.output.progress("\b\b\b, done.\n");
