@@ -495,8 +495,17 @@ TEST_F(RegenerationTest, AHungConverterIsNamedAndEndsWithTheRunEvenWhenItIgnores
     }
     if (!ended) test_support::kill_process(prando);
     test_support::ProcessResult outcome = test_support::wait_for_process(prando);
+    // A process killed as prando ends may take a moment to be gone on a busy
+    // machine; one that was never killed sleeps on for a minute.
     std::vector<bool> gone;
-    for (pid_t pid : converter_pids) gone.push_back(process_is_gone(pid));
+    for (pid_t pid : converter_pids) {
+        bool is_gone = process_is_gone(pid);
+        for (int waited = 0; waited < 5000 && !is_gone; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            is_gone = process_is_gone(pid);
+        }
+        gone.push_back(is_gone);
+    }
     for (pid_t pid : converter_pids) ::kill(pid, SIGKILL);
 
     EXPECT_NE(errors.find(note), std::string::npos) << errors;
