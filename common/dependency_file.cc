@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ascii_text.h"
 #include "dos_names.h"
 #include "file_replacement.h"
 #include "platform/platform.h"
@@ -105,7 +106,7 @@ void write_dependency_file(const DependencyOptions& options, const std::vector<s
     again = file.text_wanted_again();
   }
   if (problem.failed()) {
-    fatal(failure_status, formatted("\nError %d writing file %s!\n", problem.error, path.c_str()),
+    fatal(failure_status, formatted("\nError %d writing file %s!\n", problem.error, shown(path).c_str()),
           diagnostic_of(problem, path, temp_path));
   }
 }

@@ -431,8 +431,9 @@ bool FileReplacement::remove_temporary_file() {
   bool removed = platform::remove_claimed(target_.temp_file, claim_, error);
   clear_remove_on_interrupt();
   if (!removed) {
-    print_diagnostic(formatted("%s: warning: cannot be removed: %s; it is left, remove it by hand\n",
-                               target_.temp_file.c_str(), error_text(error).c_str()));
+    print_diagnostic(diagnostic_line(
+        running_tool(), "warning",
+        {target_.temp_file, 0, "cannot be removed: " + error_text(error) + "; it is left, remove it by hand"}));
   }
   return removed;
 }
