@@ -9,21 +9,7 @@ shift
 for dir in "$@"; do PATH="$dir:$PATH"; done
 export PATH
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# Ends the test: 1 when any check failed.
-finish() {
-  if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-  fi
-  echo "$1: all checks passed"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 
 outputs='LEV01-10.TXT LEV11-20.TXT LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC'
 # same_as_by_hand WHAT [FOLDER]: the outputs here are those of by-hand (or FOLDER).
