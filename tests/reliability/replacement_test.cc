@@ -456,15 +456,9 @@ TEST(HeldName, ATargetReplacedByItsLockHolderIsOpenedAnew) {
   platform::File holder = platform::open_for_reading((folder / "LEVEL02.LEV").string(), error);
   ASSERT_EQ(platform::try_lock(holder, error), platform::Lock::locked) << error;
   const fs::path marker = signals.path() / "paused";
-  RunOptions options;
-  options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, "SYNC_SHIM_PAUSE_LOCK=LEVEL02.LEV:" + marker.string(),
-                         "ASAN_OPTIONS=verify_asan_link_order=0"};
-  options.time_limit_seconds = 30;
-  StartedTool started = start_tool(prando_path(), {"2"}, folder, options);
-  for (int waited = 0; !fs::exists(marker) && waited < 20000; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(fs::exists(marker)) << "the run never came to lock the target";
+  StartedTool started;
+  ASSERT_TRUE(start_paused(prando_path(), {"2"}, folder, "SYNC_SHIM_PAUSE_LOCK=LEVEL02.LEV", marker, started))
+      << "the run never came to lock the target";
   write_bytes(folder / "edit.tmp", edited);
   fs::rename(folder / "edit.tmp", folder / "LEVEL02.LEV");
   platform::close_file(holder, error);

@@ -226,16 +226,9 @@ TEST(Target, AnExportRewrittenWhileItIsReadGivesNothing) {
   other_version.replace(other_version.find("brick:    "), 10, "brack:    ");
   const std::string old_level = read_bytes(folder / "LEVEL02.LEV");
   const fs::path marker = signals.path() / "paused";
-  RunOptions options;
-  options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH,
-                         "SYNC_SHIM_PAUSE_READ=LEV01-10.TXT:" + marker.string(),
-                         "ASAN_OPTIONS=verify_asan_link_order=0"};
-  options.time_limit_seconds = 30;
-  StartedTool started = start_tool(prando_path(), {"2"}, folder, options);
-  for (int waited = 0; !fs::exists(marker) && waited < 20000; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(fs::exists(marker)) << "the run never read the export";
+  StartedTool started;
+  ASSERT_TRUE(start_paused(prando_path(), {"2"}, folder, "SYNC_SHIM_PAUSE_READ=LEV01-10.TXT", marker, started))
+      << "the run never read the export";
   write_bytes(export_path, other_version);
   fs::remove(marker);
   RunResult result = finish_tool(started);

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace reliability {
 
@@ -152,6 +154,21 @@ std::string describe(const RunResult& result) {
 bool running_as_root() { return false; }
 #else
 bool running_as_root() { return ::geteuid() == 0; }
+#endif
+
+#ifdef SYNC_SHIM_PATH
+bool start_paused(const std::string& program, const std::vector<std::string>& arguments, const fs::path& directory,
+                  const std::string& pause, const fs::path& marker, StartedTool& started) {
+  RunOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, pause + ":" + marker.string(),
+                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+  options.time_limit_seconds = 30;
+  started = start_tool(program, arguments, directory, options);
+  for (int waited = 0; !fs::exists(marker) && waited < 20000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return fs::exists(marker);
+}
 #endif
 
 }  // namespace reliability
