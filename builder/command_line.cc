@@ -4,11 +4,8 @@
 
 #include "ascii_text.h"
 #include "command_options.h"
-#include "dependency_file.h"
-#include "dos_names.h"
 #include "failure.h"
 #include "level_arguments.h"
-#include "platform/platform.h"
 #include "toskaren_status.h"
 
 namespace {
@@ -47,8 +44,9 @@ const char kExitStatuses[] =
     "     0   The main levels file is complete; and after --help or --version.\n"
     "     1   No argument, no level, or an unknown option; with --check, the\n"
     "         main levels file would be created or changed.\n"
-    "     2   The main levels file cannot be opened, written or put in its\n"
-    "         place, or it is one of the level files named.\n"
+    "     2   The main levels file or the dependency file cannot be opened,\n"
+    "         written or put in its place, is another file of the run (one\n"
+    "         of the level files named), or is not a file of its kind.\n"
     "     3   A .LEV file cannot be opened or read, or ends before its second\n"
     "         line.\n"
     "     4   A .LEV file is not a valid level file.\n"
@@ -62,11 +60,11 @@ const ToolTexts kToskarenTexts = {.tool = "toskaren",
                                   .synopsis = "[OPTION]... [MAIN[.INC]] LEVEL...",
                                   .usage = kUsage,
                                   .mode_options = kModeOptions,
-                                  .export_options = "",
+                                  .own_options = "",
                                   .dependencies = kDependencies,
                                   .end_of_options = kEndOfOptions,
                                   .exit_statuses = kExitStatuses,
-                                  .takes_export_options = false};
+                                  .options = {}};
 
 namespace {
 
@@ -76,43 +74,21 @@ const char kDefaultOutputPath[] = "LEVELS.INC";
 
 }  // namespace
 
-void print_usage(const char* why) {
-  fatal(exit_status::kUsage, kUsage, {"", 0, formatted("%s (see toskaren --help)", why)});
+void print_usage(const std::string& why) {
+  fatal(exit_status::kUsage, kUsage, {"", 0, why + " (see toskaren --help)"});
 }
 
-BuildRequest build_level_list(const std::vector<std::string>& arguments, const RunOutput& output) {
-  if (arguments.empty()) print_usage("no level given");
+BuildRequest build_level_list(const ToolArguments& command, const RunOutput& output) {
+  const std::vector<std::string>& arguments = command.arguments;
+  if (arguments.empty()) print_usage(usage_reason("no level given", command));
   CommandLine line = read_command_line(arguments, kToskarenRules);
   for (const std::string& warning : line.warnings) output.warning({"", 0, warning});
-  if (!line.level_arguments_given) print_usage("no level given after the main levels file's name");
-  if (line.level_list.empty()) print_usage("no argument asks for a level");
+  if (!line.level_arguments_given) {
+    print_usage(usage_reason("no level given after the main levels file's name", command));
+  }
+  if (line.level_list.empty()) print_usage(usage_reason("no argument asks for a level", command));
   BuildRequest request;
   request.output_path = line.file_named ? line.file_path : kDefaultOutputPath;
   request.level_list = std::move(line.level_list);
   return request;
-}
-
-void refuse_output_among_level_files(const BuildRequest& request) {
-  // The output is looked up and looked at once: a name that does not exist
-  // yet costs a listing of its folder. Each level file then costs a lookup
-  // and, where the output exists, a look at the file it names.
-  std::string output = as_on_disk(request.output_path);
-  platform::Entry output_entry;
-  int look_error = 0;
-  bool output_stands = platform::look_at(output, output_entry, look_error) &&
-                       output_entry.kind != platform::Entry::Kind::missing;
-  platform::FileIdentity output_file = output_stands ? platform::identity_at(output) : platform::FileIdentity();
-  for (const std::string& entry : request.level_list) {
-    std::string level_path = level_file_of(entry);
-    std::string level_on_disk;
-    int error = 0;
-    bool found = platform::resolve_path(level_path, level_on_disk, error);
-    if (!found) level_on_disk = level_path;
-    if (equal_ignoring_case(output, level_on_disk) ||
-        (found && output_file.exists && output_file.same_file(platform::identity_at(level_on_disk)))) {
-      fatal(toskaren_status::kMainLevelsFileFailed,
-            formatted("Error: main level file %s is one of the level files!\n", shown(request.output_path).c_str()),
-            {request.output_path, 0, "the main levels file would be one of the level files it is built from"});
-    }
-  }
 }

@@ -20,16 +20,10 @@ struct BuildRequest {
 
 // Ends the run with the usage text and exit status 1, saying `why` on
 // standard error.
-[[noreturn]] void print_usage(const char* why);
+[[noreturn]] void print_usage(const std::string& why);
 
-// Reads the user's arguments (without the program name) into the main
-// levels file name and the level list. Ends the run with the usage text when
-// there is no argument, no level argument, or none of them is accepted;
-// warns of each level argument that asks for nothing.
-BuildRequest build_level_list(const std::vector<std::string>& arguments, const RunOutput& output);
-
-// Opening the main levels file empties it, so it must not be one of the
-// level files it is built from: ends the run with exit status 2 when
-// `output_path` names one of them, by name (ignoring case, as files are
-// found) or as the same file on disk. Opens no file.
-void refuse_output_among_level_files(const BuildRequest& request);
+// Reads the user's arguments (the options taken out) into the main levels
+// file name and the level list. Ends the run with the usage text when there
+// is no argument, no level argument, or none of them is accepted; warns of
+// each level argument that asks for nothing.
+BuildRequest build_level_list(const ToolArguments& command, const RunOutput& output);

@@ -7,6 +7,7 @@
 #include "dos_names.h"
 #include "failure.h"
 #include "file_replacement.h"
+#include "level_markers.h"
 #include "platform/platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -16,9 +17,6 @@ namespace {
 
 // A longer line of a level file is read as several pieces.
 const size_t kPieceLimit = kToskarenPieceLimit;
-
-const std::string_view kStartOfLevel = ";-----START OF LEVEL";
-const std::string_view kEndOfLevel = ";-----END OF LEVEL";
 
 const size_t kPointersPerLine = 6;
 
@@ -61,6 +59,8 @@ const FailureWords kMainFileFailures[] = {
     {ReplacementProblem::Step::finding_target, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::link_refused, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::opening_target, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::own_file, "{lead}Error: main level file {target} is {other}!\n"},
+    {ReplacementProblem::Step::foreign_file, "{lead}Error: {target} is not a main levels file; it is left as it is!\n"},
     {ReplacementProblem::Step::target_read_only, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::claiming, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::reading_target, "\nError {error} reading file {target}!\n"},
@@ -70,12 +70,6 @@ const FailureWords kMainFileFailures[] = {
     {ReplacementProblem::Step::renaming, "\nError {error} renaming file {temp} to {target}!\n"},
     {ReplacementProblem::Step::none, "\nError {error} writing file {target}!\n"},
 };
-
-[[noreturn]] void main_file_failure(const ReplacementProblem& problem, const std::string& output_path,
-                                    bool after_row = false) {
-  fatal_replacement_failure(toskaren_status::kMainLevelsFileFailed, kMainFileFailures, problem,
-                            {output_path, temporary_file_of(output_path), after_row ? "\n" : ""});
-}
 
 // Reads line 1 or line 2 of a level file, which must be there.
 void read_head_line(TextReader& reader, std::string& piece, const std::string& level_path, long& line_number) {
@@ -128,7 +122,7 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
           {level_path, 1,
            formatted("not a level file: its first line does not begin \"%s\"", std::string(kStartOfLevel).c_str())});
   }
-  main_file.write(formatted("\n\n;-----START OF LEVEL (FROM \"%s\").\n", level_path.c_str()));
+  main_file.write(formatted("\n\n%s (FROM \"%s\").\n", std::string(kStartOfLevel).c_str(), level_path.c_str()));
   read_head_line(reader, piece, level_path, line_number);  // the file's own label, replaced
   main_file.write(formatted("level%02zu:\n", position));
   copy_body(reader, main_file, level_path, line_number);
@@ -141,61 +135,62 @@ void write_text(TextWriter& main_file, const BuildRequest& request, const RunOut
   write_heading(main_file, request.level_list.size());
   for (size_t k = 0; k < request.level_list.size(); ++k) {
     append_level(main_file, output, line_number, k + 1, request.level_list[k]);
-    // A full disk stops the run at the level it struck.
-    if (main_file.error() != 0) {
-      main_file_failure({ReplacementProblem::Step::writing, main_file.error()}, request.output_path);
-    }
+    // A full disk stops the text at the level it struck; the replacement
+    // tells the failure.
+    if (main_file.error() != 0) return;
   }
 }
 
-// A file that is neither empty nor a main levels file is somebody's work
-// under the output's name (a level file typed as the first argument, say):
-// it is left as it is.
-void refuse_other_files(FileReplacement& file, const std::string& output_path, bool after_row = false) {
-  if (!file.target_exists()) return;
-  int error = 0;
-  platform::File existing = file.open_target(error);
-  if (!existing.is_open()) {
-    main_file_failure({ReplacementProblem::Step::opening_target, error}, output_path, after_row);
+// The main levels file of a run: its text made from the level files, the
+// levels' row shown the first time. A file that is neither empty nor a
+// main levels file is somebody's work under the output's name (a level file
+// typed as the first argument, say): it is left as it is.
+class MainLevelsText final : public OutputText {
+ public:
+  MainLevelsText(const BuildRequest& request, const RunOutput& output) : request_(request), output_(output) {}
+
+  RunFiles::Role role() const override { return RunFiles::Role::main_levels_file; }
+  OutputWords words() const override {
+    return {.status = toskaren_status::kMainLevelsFileFailed,
+            .table = kMainFileFailures,
+            .lead = row_shown_ ? "\n" : "",
+            .not_its_kind = {"", 1,
+                             formatted("not a main levels file: its first line is not \"%s\"; it is left as it is",
+                                       std::string(kHeadingLine.substr(0, kHeadingLine.size() - 1)).c_str())}};
   }
-  TextReader reader(std::move(existing));
-  std::string first_line;
-  PieceRead read = reader.read_piece(first_line, kPieceLimit);
-  if (read == PieceRead::failed)
-    main_file_failure({ReplacementProblem::Step::reading_target, reader.error()}, output_path);
-  if (read == PieceRead::piece && first_line != kHeadingLine) {
-    fatal(toskaren_status::kMainLevelsFileFailed,
-          formatted("Error: %s is not a main levels file; it is left as it is!\n", shown(output_path).c_str()),
-          {output_path, 1,
-           formatted("not a main levels file: its first line is not \"%s\"; it is left as it is",
-                     std::string(kHeadingLine.substr(0, kHeadingLine.size() - 1)).c_str())});
+
+  bool checks_kind() const override { return true; }
+  bool is_own_kind(TextReader& existing) override {
+    std::string first_line;
+    return existing.read_piece(first_line, kPieceLimit) != PieceRead::piece || first_line == kHeadingLine;
   }
-}
+
+  // The verdict of a dry run stands on a line of its own after the row.
+  void verdict_follows() override { output_.progress("\n"); }
+
+  // The text made again after a claim reads the level files once more,
+  // without the row.
+  void make(TargetFile&, TextWriter& out, Making making) override {
+    if (making == Making::first) {
+      row_shown_ = true;
+      write_text(out, request_, output_);
+    } else {
+      write_text(out, request_, RunOutput("toskaren", output_.mode(), true, false));
+    }
+  }
+
+ private:
+  const BuildRequest& request_;
+  const RunOutput& output_;
+  bool row_shown_ = false;
+};
 
 }  // namespace
 
-void write_main_levels_file(const BuildRequest& request, RunOutput& output) {
+void write_main_levels_file(const BuildRequest& request, const RunFiles& files, RunOutput& output) {
   const std::string& output_path = request.output_path;
   output.progress(formatted("Building main level file %s...\n", shown(output_path).c_str()));
-  // Judged first (see file_replacement.h); the text made again after a
-  // claim reads the level files once more, with the levels' row shown.
-  FileReplacement file(output.mode(), output_path, temporary_file_of(output_path));
-  ReplacementProblem problem = file.open();
-  if (problem.failed()) main_file_failure(problem, output_path);
-  refuse_other_files(file, output_path);
-  write_text(*file.writer(), request, output);
-  problem = file.finish();
-  if (problem.failed()) main_file_failure(problem, output_path, file.target_exists());
-  if (file.text_wanted_again()) {
-    refuse_other_files(file, output_path, true);
-    write_text(*file.writer(), request, RunOutput("toskaren", output.mode(), true, false));
-    problem = file.finish();
-    if (problem.failed()) main_file_failure(problem, output_path);
-  }
-  if (output.writes()) {
-    output.progress("\ndone.\n");
-  } else {
-    output.progress("\n");
-    file.report_verdict(output);
-  }
+  MainLevelsText text(request, output);
+  replace_file(output_path, temporary_file_of(output_path), text, files, output);
+  if (output.writes()) output.progress("\ndone.\n");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "run_files.h"
 #include "run_output.h"
 
 // Writes request.output_path from the level files of request.level_list,
@@ -16,5 +17,7 @@
 // main levels file as it was. A dry run or a check writes nothing: after the
 // same reading and the same failures, it prints "LEVELS.INC would be
 // created.", "LEVELS.INC would change from line N." or "LEVELS.INC is up to
-// date." (with the file's name).
-void write_main_levels_file(const BuildRequest& request, RunOutput& output);
+// date." (with the file's name). The main levels file may be none of the
+// run's other `files` (a level file, the dependency file), and an existing
+// one must be empty or a main levels file.
+void write_main_levels_file(const BuildRequest& request, const RunFiles& files, RunOutput& output);

@@ -1,7 +1,5 @@
 #include "ascii_text.h"
 
-#include "platform/platform.h"
-
 namespace {
 
 char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -97,5 +95,3 @@ std::string escaped_text(std::string_view text, bool escape_non_utf8) {
   }
   return shown;
 }
-
-std::string shown(std::string_view text) { return escaped_text(text, platform::writes_to_terminal()); }

@@ -27,8 +27,3 @@ bool begins_with(std::string_view text, std::string_view prefix);
 // other byte stays as it is, the backslash too (it separates folders on
 // Windows); ordinary names come out unchanged.
 std::string escaped_text(std::string_view text, bool escape_non_utf8);
-
-// A name or other outside text as every message and diagnostic shows it:
-// escaped_text, with the bytes that are not UTF-8 escaped too when standard
-// output or standard error is a terminal.
-std::string shown(std::string_view text);

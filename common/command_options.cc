@@ -9,16 +9,16 @@ namespace {
 
 using Kind = CommandOption::Kind;
 
-Kind kind_of_long(const std::string& argument, const ToolTexts& texts) {
-  if (argument == "--help") return Kind::help;
-  if (argument == "--version") return Kind::version;
-  if (argument == "--dry-run") return Kind::dry_run;
-  if (argument == "--check") return Kind::check;
-  if (argument == "--quiet") return Kind::quiet;
-  if (argument == "--unmatched" && texts.takes_export_options) return Kind::unmatched;
-  if (argument == "--list" && texts.takes_export_options) return Kind::list;
-  if (argument == "--export" && texts.takes_export_options) return Kind::export_file;
-  return Kind::unknown;
+CommandOption long_option(const std::string& argument, const ToolTexts& texts) {
+  if (argument == "--help") return {Kind::help, argument};
+  if (argument == "--version") return {Kind::version, argument};
+  if (argument == "--dry-run") return {Kind::dry_run, argument};
+  if (argument == "--check") return {Kind::check, argument};
+  if (argument == "--quiet") return {Kind::quiet, argument};
+  for (const ToolOption& option : texts.options) {
+    if (argument == option.long_name) return {Kind::own, argument, "", &option};
+  }
+  return {Kind::unknown, argument};
 }
 
 Kind kind_of_letter(char letter) {
@@ -36,17 +36,22 @@ Kind kind_of_letter(char letter) {
   }
 }
 
-// The options that stand alone as a word, as gcc's do: -M, -MT, -MQ and
-// -MP, and prando's -e; -MT and -MQ may carry their target in the same
-// word, as --export=FILE its file. None when `argument` is none of them.
+// The options that stand alone as a word, as gcc's do: -M (-MF), -MT, -MQ
+// and -MP, and the tool's own words (prando's -e); -MT and -MQ may carry
+// their target in the same word, as a long option of the tool's its
+// argument after '='. None when `argument` is none of them.
 std::vector<CommandOption> whole_word_option(const std::string& argument, const ToolTexts& texts) {
-  if (argument == "-M") return {{Kind::dependency_file, argument}};
+  if (argument == "-M" || argument == "-MF") return {{Kind::dependency_file, argument}};
   if (argument == "-MP") return {{Kind::dependency_phony, argument}};
   if (argument.rfind("-MT", 0) == 0) return {{Kind::dependency_target, argument, argument.substr(3)}};
   if (argument.rfind("-MQ", 0) == 0) return {{Kind::dependency_quoted_target, argument, argument.substr(3)}};
-  if (!texts.takes_export_options) return {};
-  if (argument == "-e") return {{Kind::export_file, argument}};
-  if (argument.rfind("--export=", 0) == 0) return {{Kind::export_file, argument, argument.substr(9)}};
+  for (const ToolOption& option : texts.options) {
+    const std::string long_name = option.long_name;
+    if (*option.word != '\0' && argument == option.word) return {{Kind::own, argument, "", &option}};
+    if (option.takes_argument && argument.rfind(long_name + "=", 0) == 0) {
+      return {{Kind::own, argument, argument.substr(long_name.size() + 1), &option}};
+    }
+  }
   return {};
 }
 
@@ -59,7 +64,7 @@ std::vector<CommandOption> options_in(const std::string& argument, const ToolTex
   std::vector<CommandOption> whole = whole_word_option(argument, texts);
   if (!whole.empty()) return whole;
   if (argument.size() == 1) return {{Kind::unknown, argument}};
-  if (argument[1] == '-') return {{kind_of_long(argument, texts), argument}};
+  if (argument[1] == '-') return {long_option(argument, texts)};
   std::vector<CommandOption> options;
   for (size_t k = 1; k < argument.size(); ++k) {
     Kind kind = kind_of_letter(argument[k]);
@@ -74,17 +79,19 @@ bool ends_run(Kind kind) {
   return kind == Kind::help || kind == Kind::version || kind == Kind::unknown || kind == Kind::missing_argument;
 }
 
-bool takes_argument(Kind kind) {
+bool takes_argument(const CommandOption& option) {
+  Kind kind = option.kind;
   return kind == Kind::dependency_file || kind == Kind::dependency_target || kind == Kind::dependency_quoted_target ||
-         kind == Kind::export_file;
+         (kind == Kind::own && option.own->takes_argument);
 }
 
 // An option whose argument is the next word: the word is the option's
-// name alone ("-MT", not "-MTstamp").
+// name alone ("-MT", not "-MTstamp"; "--export", not "--export=FILE").
 bool takes_next_word(const CommandOption& option) {
   const std::string& word = option.argument;
-  return takes_argument(option.kind) &&
-         (word == "-M" || word == "-MT" || word == "-MQ" || word == "-e" || word == "--export");
+  if (!takes_argument(option)) return false;
+  if (option.kind == Kind::own) return word == option.own->long_name || word == option.own->word;
+  return word == "-M" || word == "-MF" || word == "-MT" || word == "-MQ";
 }
 
 // The options of `arguments` in order, each with its argument, up to "--"
@@ -101,7 +108,7 @@ std::vector<CommandOption> all_options(const std::vector<std::string>& arguments
       if (option.kind == Kind::end_of_options) options_ended = true;
       if (takes_next_word(option) && k + 1 < arguments.size()) option.value = arguments[++k];
       // An empty argument names nothing: "-M" last, "-M ''", "--export=".
-      if (takes_argument(option.kind) && option.value.empty()) option.kind = Kind::missing_argument;
+      if (takes_argument(option) && option.value.empty()) option.kind = Kind::missing_argument;
       found.push_back(option);
     }
   }
@@ -115,18 +122,30 @@ std::vector<CommandOption> all_options(const std::vector<std::string>& arguments
 // The combinations of options that ask for nothing sound.
 void refuse_unsound_combinations(const ToolArguments& command, const std::vector<CommandOption>& options) {
   int dependency_files = 0;
-  int exports = 0;
   for (const CommandOption& option : options) {
     if (option.kind == Kind::dependency_file) ++dependency_files;
-    if (option.kind == Kind::export_file) ++exports;
+    if (option.kind != Kind::own || !option.own->takes_argument) continue;
+    for (const CommandOption& other : options) {
+      if (&other != &option && other.kind == Kind::own && other.own == option.own) {
+        refuse_combination(formatted("option %s given twice", option.own->long_name));
+      }
+    }
   }
   if (dependency_files > 1) refuse_combination("option -M given twice");
-  if (exports > 1) refuse_combination("option --export given twice");
   const DependencyOptions& dependencies = command.dependencies;
   if (dependencies.path.empty() && (!dependencies.targets.empty() || dependencies.phony_prerequisites)) {
     refuse_combination("options -MT, -MQ and -MP need -M FILE");
   }
-  if (command.list && !dependencies.path.empty()) refuse_combination("option --list writes no dependency file");
+}
+
+// True when `word` looks like what a command line names besides options:
+// a level number or range, or a file of the tools by its extension.
+bool looks_like_argument(const std::string& word) {
+  if (!word.empty() && word[0] >= '0' && word[0] <= '9') return true;
+  for (const char* extension : {".TXT", ".LEV", ".INC", ".DRW"}) {
+    if (word.size() > 4 && equal_ignoring_case(std::string_view(word).substr(word.size() - 4), extension)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -135,8 +154,13 @@ std::string banner_of(const ToolTexts& texts) { return formatted("\n%s\n\n", tex
 
 std::string help_of(const ToolTexts& texts) {
   return formatted("Usage: %s %s\n", texts.tool, texts.synopsis) + "\nOptions:\n" + texts.mode_options +
-         "     -q, --quiet     Print nothing but failures.\n" + texts.export_options +
-         "     -M FILE         Write FILE, a dependency file in make's syntax: the\n" + texts.dependencies +
+         "     -q, --quiet     Print nothing but failures.\n" + texts.own_options +
+         "     -M FILE, -MF FILE\n"
+         "                     Write FILE, a dependency file in make's syntax: the\n" +
+         texts.dependencies +
+         "                     FILE may be no other file of the run, and an\n"
+         "                     existing FILE must be empty or hold make rules;\n"
+         "                     a device or /dev/stdout is written in place.\n"
          "     -MT TARGET      Name TARGET as the target instead (repeatable).\n"
          "     -MQ TARGET      The same, with make's special characters quoted.\n"
          "     -MP             Add an empty rule for each prerequisite.\n"
@@ -151,6 +175,12 @@ std::string help_of(const ToolTexts& texts) {
 std::string version_of(const ToolTexts& texts) {
   return formatted("%s (%s) %s\n%s\n%s\n%s\n", texts.tool, kPackageName, kPackageVersion, texts.banner_line,
                    kPackageCopyright, kPackageLicence);
+}
+
+std::string usage_reason(const std::string& why, const ToolArguments& command) {
+  const std::string& taken = command.dependencies.path;
+  if (taken.empty() || !looks_like_argument(taken)) return why;
+  return formatted("%s; -M took %s as the dependency file's name", why.c_str(), shown(taken).c_str());
 }
 
 CommandOption find_option(const std::vector<std::string>& arguments, const ToolTexts& texts) {
@@ -188,14 +218,8 @@ ToolArguments read_options(const std::vector<std::string>& arguments, const Tool
       case Kind::quiet:
         command.quiet = true;
         break;
-      case Kind::unmatched:
-        command.unmatched = true;
-        break;
-      case Kind::list:
-        command.list = true;
-        break;
-      case Kind::export_file:
-        command.export_path = each.value;
+      case Kind::own:
+        command.own.push_back({each.own->id, each.value});
         break;
       case Kind::dependency_file:
         command.dependencies.path = each.value;

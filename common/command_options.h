@@ -1,21 +1,31 @@
 // The options both tools take, in the form users know from other command-line
 // tools: -h, --help and /? for the help text, -V and --version for the
 // version, -n or --dry-run and --check for the run mode, -q or --quiet for a
-// run that prints only its failures; prando also takes --unmatched, --list
-// and --export FILE (-e FILE). -M FILE, -MT TARGET, -MQ TARGET and -MP ask
-// for a dependency file; they, -e and --export take their argument from the
-// next word (or, for -MT, -MQ and --export=FILE, from the same word) and
-// never combine with other letters. Short options combine (-nq), and -- ends
+// run that prints only its failures. -M FILE (or -MF FILE), -MT TARGET, -MQ
+// TARGET and -MP ask for a dependency file; they take their argument from
+// the next word (or, for -MT and -MQ, from the same word) and never combine
+// with other letters. A tool adds options of its own (ToolOption): a long
+// option, with a word of its own besides where it has one, whose argument
+// is the next word or follows '='. Short options combine (-nq), and -- ends
 // the options, so that a later argument that begins with '-' is a level or
-// file name. Any other argument before -- that begins with '-' is an unknown
-// option.
+// file name. Any other argument before -- that begins with '-' is an
+// unknown option.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "dependency_file.h"
 #include "run_mode.h"
+
+// An option of one tool alone.
+struct ToolOption {
+  int id;                  // the tool's own name for it
+  const char* long_name;   // "--export"
+  const char* word;        // another word for it, "-e"; empty for none
+  bool takes_argument;
+};
 
 // What a tool prints about itself, and the options of its own. The help
 // text's option lines that both tools share are written once, by help_of;
@@ -26,11 +36,11 @@ struct ToolTexts {
   const char* synopsis;       // the arguments after the name, "[OPTION]... [LEVEL]..."
   const char* usage;          // the usage text, ending in a newline
   const char* mode_options;   // -n, --dry-run and --check: what they tell of
-  const char* export_options;  // prando's --unmatched, -e/--export and --list; empty for none
+  const char* own_options;    // the help lines of the tool's own options; empty for none
   const char* dependencies;   // the line after -M's first: what the dependency file names
   const char* end_of_options;  // the -- option: what follows it
   const char* exit_statuses;  // "\nExit status:\n" and the statuses, for the help text
-  bool takes_export_options;  // --unmatched, --list, --export and -e are options of this tool
+  std::span<const ToolOption> options;  // the tool's own options
 };
 
 // What --help prints: "Usage: TOOL SYNOPSIS", the options, the exit
@@ -47,12 +57,14 @@ std::string banner_of(const ToolTexts& texts);
 struct CommandOption {
   enum class Kind {
     none, help, version, unknown, dry_run, check, quiet, unmatched, end_of_options,
-    list, export_file, dependency_file, dependency_target, dependency_quoted_target, dependency_phony,
+    dependency_file, dependency_target, dependency_quoted_target, dependency_phony,
+    own,               // one of the tool's own options
     missing_argument,  // an option that takes an argument stands last
   };
   Kind kind = Kind::none;
   std::string argument;  // as typed: "-h" of a group's letter h, an unknown letter's whole group; empty for none
-  std::string value = {};  // the argument of -M, -MT, -MQ, -e and --export
+  std::string value = {};  // the argument of -M, -MT, -MQ and of the tool's own options that take one
+  const ToolOption* own = nullptr;  // Kind::own: which
 };
 
 // The first option, in command-line order, that ends the run (help,
@@ -61,16 +73,26 @@ struct CommandOption {
 // run and are passed over.
 CommandOption find_option(const std::vector<std::string>& arguments, const ToolTexts& texts);
 
+// One of the tool's own options as given, with its argument.
+struct OwnOption {
+  int id;
+  std::string value;  // empty for an option without an argument
+};
+
 // The command line once the options are taken out.
 struct ToolArguments {
   RunMode mode = RunMode::write;
-  bool quiet = false;      // print nothing on standard output but failures
-  bool unmatched = false;  // warn of the blocks that match no object
-  bool list = false;       // prando --list: list the backgrounds, write nothing
-  std::string export_path;  // --export FILE or -e FILE, as typed; empty when none
+  bool quiet = false;  // print nothing on standard output but failures
   DependencyOptions dependencies;
+  std::vector<OwnOption> own;          // the tool's own options, in command-line order
   std::vector<std::string> arguments;  // the others, in command-line order
 };
+
+// `why` a command line asks for nothing, as a usage error says it: where -M
+// took what looks like a level argument or the name of an export, a level
+// file or a main levels file, the reason adds "-M took 1 as the dependency
+// file's name".
+std::string usage_reason(const std::string& why, const ToolArguments& command);
 
 // Acts on the first option that ends the run, before anything else of the
 // run, whatever other options stand with it: help ends the run with the
@@ -82,5 +104,6 @@ struct ToolArguments {
 // a check, even with -n beside it; -n or --dry-run alone a dry run. A
 // combination that asks for nothing sound, or an option without its
 // argument, is a usage error as an unknown option is (status 1): -MT, -MQ
-// or -MP without -M; -M, -e or --export twice; --list with -M.
+// or -MP without -M; -M (or -MF) twice; one of the tool's own options that
+// takes an argument, twice.
 ToolArguments read_options(const std::vector<std::string>& arguments, const ToolTexts& texts);

@@ -7,26 +7,43 @@
 
 namespace {
 
+// A tool with options of its own, as prando's.
+enum OwnId { kUnmatched, kList, kExport };
+const ToolOption kOwnOptions[] = {
+    {kUnmatched, "--unmatched", "", false},
+    {kList, "--list", "", false},
+    {kExport, "--export", "-e", true},
+};
+
+// The value of the own option `id` as given last; "(none)" when it is not.
+std::string own_value(const ToolArguments& command, int id) {
+  std::string value = "(none)";
+  for (const OwnOption& option : command.own) {
+    if (option.id == id) value = option.value;
+  }
+  return value;
+}
+
 const ToolTexts kTexts = {.tool = "tool",
                           .banner_line = "TOOL 2.50",
                           .synopsis = "[OPTION]... LEVEL...",
                           .usage = "Usage:\n     tool n ...\n",
                           .mode_options = "<mode>\n",
-                          .export_options = "<export>\n",
+                          .own_options = "<export>\n",
                           .dependencies = "<dependencies>\n",
                           .end_of_options = "<end>\n",
                           .exit_statuses = "\nExit status:\n     0  done\n",
-                          .takes_export_options = true};
+                          .options = kOwnOptions};
 const ToolTexts kOtherTexts = {.tool = "other",
                                .banner_line = "OTHER 1.00",
                                .synopsis = "[OPTION]...",
                                .usage = "Usage:\n     other n ...\n",
                                .mode_options = "",
-                               .export_options = "",
+                               .own_options = "",
                                .dependencies = "",
                                .end_of_options = "",
                                .exit_statuses = "",
-                               .takes_export_options = false};
+                               .options = {}};
 
 TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
   using Kind = CommandOption::Kind;
@@ -115,8 +132,12 @@ TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
               "<mode>\n"
               "     -q, --quiet     Print nothing but failures.\n"
               "<export>\n"
-              "     -M FILE         Write FILE, a dependency file in make's syntax: the\n"
+              "     -M FILE, -MF FILE\n"
+              "                     Write FILE, a dependency file in make's syntax: the\n"
               "<dependencies>\n"
+              "                     FILE may be no other file of the run, and an\n"
+              "                     existing FILE must be empty or hold make rules;\n"
+              "                     a device or /dev/stdout is written in place.\n"
               "     -MT TARGET      Name TARGET as the target instead (repeatable).\n"
               "     -MQ TARGET      The same, with make's special characters quoted.\n"
               "     -MP             Add an empty rule for each prerequisite.\n"
@@ -185,7 +206,7 @@ TEST(CommandOptions, OptionsAreTakenOutWhereverTheyStandBeforeTheEndOfOptions) {
     ToolArguments command = read_options(c.arguments, kTexts);
     EXPECT_EQ(command.mode, c.mode) << c.arguments.size();
     EXPECT_EQ(command.quiet, c.quiet) << c.arguments.size();
-    EXPECT_EQ(command.unmatched, c.unmatched) << c.arguments.size();
+    EXPECT_EQ(own_value(command, kUnmatched) == "", c.unmatched) << c.arguments.size();
     EXPECT_EQ(command.arguments, c.rest);
   }
 }
@@ -203,6 +224,7 @@ TEST(CommandOptions, DependencyListAndExportOptionsTakeTheirArguments) {
   const Case cases[] = {
       {{"-M", "lev.d", "2"}, "lev.d", {}, false, false, "", {"2"}},
       {{"-M", "-n", "2"}, "-n", {}, false, false, "", {"2"}},
+      {{"-MF", "lev.d", "2"}, "lev.d", {}, false, false, "", {"2"}},
       {{"2", "-MT", "a b", "-MQ", "a b$#", "-MTstamp", "-MP", "-M", "x.d"},
        "x.d", {"a b", "a\\ b$$\\#", "stamp"}, true, false, "", {"2"}},
       {{"--list", "-e", "./sub/X.TXT", "3"}, "", {}, false, true, "./sub/X.TXT", {"3"}},
@@ -215,8 +237,8 @@ TEST(CommandOptions, DependencyListAndExportOptionsTakeTheirArguments) {
     EXPECT_EQ(command.dependencies.path, c.dependency_path) << c.arguments[0];
     EXPECT_EQ(command.dependencies.targets, c.targets) << c.arguments[0];
     EXPECT_EQ(command.dependencies.phony_prerequisites, c.phony) << c.arguments[0];
-    EXPECT_EQ(command.list, c.list) << c.arguments[0];
-    EXPECT_EQ(command.export_path, c.export_path) << c.arguments[0];
+    EXPECT_EQ(own_value(command, kList) == "", c.list) << c.arguments[0];
+    EXPECT_EQ(own_value(command, kExport), *c.export_path == '\0' ? "(none)" : c.export_path) << c.arguments[0];
     EXPECT_EQ(command.arguments, c.rest) << c.arguments[0];
   }
   EXPECT_EQ(read_options({"-M", "inc.d", "5"}, kOtherTexts).dependencies.path, "inc.d");
@@ -234,8 +256,9 @@ TEST(CommandOptions, CombinationsThatAskForNothingSoundAreUsageErrors) {
       {{"-MT", "x", "2"}, "options -MT, -MQ and -MP need -M FILE"},
       {{"-MP", "2"}, "options -MT, -MQ and -MP need -M FILE"},
       {{"-M", "a.d", "-M", "b.d", "2"}, "option -M given twice"},
+      {{"-MF", "a.d", "-M", "b.d", "2"}, "option -M given twice"},
+      {{"-MF"}, "option -MF needs an argument"},
       {{"-e", "a.txt", "--export", "b.txt"}, "option --export given twice"},
-      {{"--list", "-M", "a.d", "x"}, "option --list writes no dependency file"},
   };
   for (const Case& c : cases) {
     Failure failure = failure_of(c.arguments);
@@ -244,9 +267,30 @@ TEST(CommandOptions, CombinationsThatAskForNothingSoundAreUsageErrors) {
     EXPECT_EQ(failure.message, "") << c.reason;
     EXPECT_EQ(failure.diagnostic.text, c.reason);
   }
-  // prando's export options are unknown to the other tool.
+  // A tool's own options are unknown to the other tool.
   EXPECT_EQ(failure_of({"--list", "5"}, kOtherTexts).diagnostic.text, "unknown option --list");
   EXPECT_EQ(failure_of({"-e", "x", "5"}, kOtherTexts).diagnostic.text, "unknown option -e");
+}
+
+// A usage error says when -M took what the run then lacks.
+TEST(CommandOptions, AUsageReasonTellsWhatMTookWhenItLooksLikeAnArgument) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* reason;
+  } cases[] = {
+      {{"-M", "1"}, "no level given; -M took 1 as the dependency file's name"},
+      {{"-M", "3-5"}, "no level given; -M took 3-5 as the dependency file's name"},
+      {{"-MF", "lev01-10.txt"}, "no level given; -M took lev01-10.txt as the dependency file's name"},
+      {{"-M", "LEVEL02.LEV"}, "no level given; -M took LEVEL02.LEV as the dependency file's name"},
+      {{"-M", "levels.inc"}, "no level given; -M took levels.inc as the dependency file's name"},
+      // A name that is a dependency file's, or no -M at all, says nothing more.
+      {{"-M", "deps.d"}, "no level given"},
+      {{"-M", "lev"}, "no level given"},
+      {{"-n"}, "no level given"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(usage_reason("no level given", read_options(c.arguments, kTexts)), c.reason) << c.arguments[1 % c.arguments.size()];
+  }
 }
 
 }  // namespace

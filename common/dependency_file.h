@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "run_files.h"
 #include "run_output.h"
+#include "text_reader.h"
 
 // What the command line asks for: -M FILE, -MT and -MQ (repeatable), -MP.
 struct DependencyOptions {
@@ -31,12 +33,26 @@ std::string quoted_for_make(std::string_view name);
 std::string dependency_text(const std::vector<std::string>& targets, const std::vector<std::string>& prerequisites,
                             bool phony_prerequisites);
 
+// True when `reader` reads nothing but make rules, as the tools write them:
+// rules of names, a colon and names, lines continued with a backslash,
+// empty lines. An empty file holds none.
+bool holds_only_make_rules(TextReader& reader);
+
+// Adds the dependency file that `options` ask for, if any, to the run's
+// files and applies its guards at once, before anything is written: it may
+// be none of the run's other files, nor an existing file that holds other
+// than make rules. Ends the run with `failure_status` when it fails them.
+// A dry run or a check writes no dependency file, and asks for no guard.
+void plan_dependency_file(const DependencyOptions& options, RunFiles& files, const RunOutput& output,
+                          int failure_status);
+
 // In a real run writes the file that `options` ask for, if any, through the
 // same replacement as every output (left as it is when its text is
 // unchanged): its targets are those of -MT and -MQ, else `targets`. The
 // names of `targets` and `prerequisites` are written as they stand on disk,
-// quoted, so that make finds them where case matters. A dry run or a check writes nothing. Ends the
-// run with `failure_status` when the file cannot be written.
+// quoted, so that make finds them where case matters. A dry run or a check
+// writes nothing. Ends the run with `failure_status` when the file cannot be
+// written; it may be none of the run's other `files`.
 void write_dependency_file(const DependencyOptions& options, const std::vector<std::string>& targets,
-                           const std::vector<std::string>& prerequisites, const RunOutput& output,
+                           const std::vector<std::string>& prerequisites, const RunFiles& files, RunOutput& output,
                            int failure_status);

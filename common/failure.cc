@@ -87,6 +87,8 @@ std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic
   return where + ": " + kind + ": " + diagnostic.text + "\n";
 }
 
+std::string shown(std::string_view text) { return escaped_text(text, platform::writes_to_terminal()); }
+
 std::string error_text(int error) {
   for (const ErrorText& known : kErrorTexts) {
     if (known.error == error) return known.text;

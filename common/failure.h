@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format_check.h"
@@ -52,6 +53,11 @@ std::string usage_error_lines(const char* tool, const std::string& text);
 // "\nError reading file PATH on line N!\n", with `diagnostic` saying what
 // was wrong where.
 [[noreturn]] void fatal_read_error(int status, const std::string& path, long& line_number, Diagnostic diagnostic);
+
+// A name or other outside text as every message and diagnostic shows it:
+// escaped_text (ascii_text.h), with the bytes that are not UTF-8 escaped too
+// when standard output or standard error is a terminal.
+std::string shown(std::string_view text);
 
 // printf-style formatting into a string.
 std::string formatted(const char* format, ...) CHECK_PRINTF_FORMAT(1, 2);

@@ -1,5 +1,6 @@
 #include "file_replacement.h"
 
+#include <optional>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +8,10 @@
 #include <thread>
 
 #include "ascii_text.h"
+#include "dos_names.h"
 #include "failure.h"
 #include "platform/interrupt.h"
+#include "platform/replacement.h"
 
 namespace {
 
@@ -115,6 +118,10 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
     case Step::finding_target:
     case Step::opening_target:
       return {target_name, 0, "cannot open: " + cause};
+    case Step::own_file:
+      return {target_name, 0, "is another file of this run; nothing is written to it"};
+    case Step::foreign_file:
+      return {target_name, 0, "holds somebody's work, not a file of this kind; it is left as it is"};
     case Step::link_refused:
       return {target_name, 0,
               "is, or is reached through, a link of another user in a folder that every user may write to; "
@@ -130,6 +137,8 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
               "another run held it, or its temporary file, past the time limit (LEVEL_TOOLS_WAIT_SECONDS)"};
     case Step::writing:
       return {temp_name, 0, "cannot write: " + cause};
+    case Step::writing_in_place:
+      return {target_name, 0, "cannot write: " + cause};
     case Step::target_changed:
       if (std::string variant = case_variant_of(target_name); !variant.empty()) {
         return {target_name, 0,
@@ -146,18 +155,27 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
 
 namespace {
 
+// How the run names what failed, for its messages.
+struct FailureNames {
+  std::string target;
+  std::string temp;
+  std::string other;  // the run's other file that the target is
+};
+
 // `message` with its {tokens} replaced, in one pass, so that a name that
 // holds such a token stays as it is.
-std::string message_of(std::string_view message, const ReplacementProblem& problem, const FailureNames& names) {
+std::string message_of(std::string_view message, const ReplacementProblem& problem, const OutputWords& words,
+                       const FailureNames& names) {
   const struct {
     std::string_view token;
     std::string value;
   } tokens[] = {
-      {"{lead}", names.lead},
+      {"{lead}", words.lead},
       {"{error}", formatted("%d", problem.error)},
-      {"{line}", formatted("%ld", names.line)},
+      {"{line}", formatted("%ld", words.line)},
       {"{target}", shown(names.target)},
       {"{temp}", shown(names.temp)},
+      {"{other}", names.other},
   };
   std::string text;
   for (size_t at = 0; at < message.size();) {
@@ -186,18 +204,12 @@ const FailureWords* words_of(std::span<const FailureWords> words, ReplacementPro
 
 }  // namespace
 
-void fatal_replacement_failure(int status, std::span<const FailureWords> words, const ReplacementProblem& problem,
-                               const FailureNames& names) {
-  const FailureWords* row = words_of(words, problem.step);
-  fatal(status, row != nullptr ? message_of(row->message, problem, names) : "",
-        diagnostic_of(problem, names.target, names.temp));
-}
-
 namespace {
 
 // Follows `path`, where `entry` stands, through symbolic links to the file
-// they lead to, and looks at that.
-ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
+// they lead to, and looks at that; stops at a name that stands for one of
+// the process's descriptors (`descriptor`).
+ReplacementProblem follow_links(std::string& path, platform::Entry& entry, int& descriptor) {
   using Step = ReplacementProblem::Step;
   int error = 0;
   for (int links = 0;; ++links) {
@@ -212,6 +224,8 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
     }
     if (links > 0 && !platform::look_at(path, entry, error)) return problem(Step::finding_target, error);
     if (entry.kind != platform::Entry::Kind::link) break;
+    descriptor = platform::descriptor_named(path);
+    if (descriptor >= 0) break;
     if (links == kMostLinks) return problem(Step::finding_target, platform::kLinkLoop);
     // The kernel's rule for links in shared folders, whatever it is set to.
     if (!platform::may_follow(path, entry)) return problem(Step::link_refused, platform::kAccessDenied);
@@ -222,154 +236,352 @@ ReplacementProblem follow_links(std::string& path, platform::Entry& entry) {
   return {};
 }
 
-}  // namespace
+// A TextWriter that writes nothing: for a text made only for what making it
+// reads and reports.
+class Discarding {
+ public:
+  Discarding() : comparison_(platform::File(), FileComparison::Lines::not_counted), writer_(comparison_) {}
+  TextWriter& writer() { return writer_; }
 
-FileReplacement::FileReplacement(RunMode mode, std::string target_path, const std::string& temp_name,
-                                 Judging judging)
-    : mode_(mode),
-      judging_by_(mode == RunMode::write ? judging : Judging::own_reads),
-      target_path_(std::move(target_path)),
-      temp_name_(temp_name.substr(platform::name_start(temp_name))) {}
+ private:
+  FileComparison comparison_;
+  TextWriter writer_;
+};
 
-ReplacementProblem FileReplacement::open() {
-  if (ReplacementProblem found = find_target(); found.failed()) return found;
-  if (mode_ == RunMode::write && !target_.exists) return claim();
-  return start_judging();
+// One run of the door for one output (see replace_file).
+class Replacement final : public TargetFile {
+ public:
+  Replacement(const std::string& target_path, const std::string& temp_name, OutputText& text, const RunFiles& files,
+              RunMode mode)
+      : text_(text),
+        files_(files),
+        mode_(mode),
+        judging_from_reads_(mode == RunMode::write && text.made_from_target()),
+        target_path_(target_path),
+        temp_name_(temp_name.substr(platform::name_start(temp_name))) {}
+  ~Replacement() override { discard(); }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // Every step; the verdict of a dry run or a check into `output`. Gives
+  // where the target stands.
+  FilePlace run(RunOutput& output);
+
+  // The guards alone.
+  void check();
+
+  bool exists() const override { return target_.exists; }
+  TextReader reader(TextReader::CtrlZ ctrl_z) override;
+
+ private:
+  // The target as found on disk.
+  struct Target {
+    std::string name;       // the name given, as it stands on disk (before any link)
+    bool through_link = false;
+    std::string path;       // the file itself (the end of any link)
+    std::string temp_file;  // its temporary file, beside it
+    bool exists = false;
+    bool special = false;   // no regular file: written in place
+    int descriptor = -1;    // a descriptor of this process that the name stands for, or -1
+    bool read_only = false;
+    FilePlace place;
+  };
+  enum class Phase { closed, judging, replacing };
+
+  [[noreturn]] void fail(ReplacementProblem::Step step, int error);
+  void find_target();
+  void refuse_own_files();
+  void refuse_other_kinds(platform::File existing);
+  void write_in_place(RunOutput& output);
+  void make_discarded();
+  void write_new_file();
+  void judge(RunOutput& output);
+  void replace();
+  void start_judging();
+  void claim();
+  void claim_temporary_file();
+  void lock_target();
+  void put_in_place();
+  void open_comparison();
+  bool text_equals_target();
+  bool target_as_found() const;
+  bool remove_temporary_file();
+  void discard();
+
+  OutputText& text_;
+  const RunFiles& files_;
+  RunMode mode_;
+  bool judging_from_reads_;
+  std::string target_path_;
+  std::string temp_name_;
+  Target target_;
+  std::string other_;  // the phrase of the run's file that the target is
+  Phase phase_ = Phase::closed;
+  platform::File target_reading_;  // judging: the handle the tool reads first
+  platform::File claim_;           // the temporary file, held by this run
+  bool claim_created_ = false;     // made by the claim, so holding no leftover text
+  platform::File target_lock_;     // the target, open and locked while replacing
+  platform::FileIdentity found_;
+  std::optional<std::uint64_t> found_digest_;  // the target's text, where its times are coarse
+  // The comparison is destroyed after the writer that hands it blocks.
+  std::optional<FileComparison> comparison_;
+  std::optional<TextWriter> writer_;
+  bool owner_kept_ = true;
+  long long target_owner_ = -1;
+  bool in_place_ = false;
+};
+
+void Replacement::fail(ReplacementProblem::Step step, int error) {
+  using Step = ReplacementProblem::Step;
+  const ReplacementProblem problem{step, error};
+  const OutputWords words = text_.words();
+  const FailureNames names{target_path_, beside(target_path_, temp_name_), other_};
+  const FailureWords* row = words_of(words.table, step);
+  Diagnostic diagnostic = diagnostic_of(problem, names.target, names.temp);
+  if (step == Step::own_file) {
+    diagnostic.text = std::string(RunFiles::name_of(text_.role())) + " would be " + other_ +
+                      " of this run; nothing is written to it";
+  } else if (step == Step::foreign_file && !words.not_its_kind.text.empty()) {
+    diagnostic = words.not_its_kind;
+    if (diagnostic.file.empty()) diagnostic.file = names.target;
+  }
+  fatal(words.status, row != nullptr ? message_of(row->message, problem, words, names) : "", std::move(diagnostic));
+}
+
+FilePlace Replacement::run(RunOutput& output) {
+  check();
+  if (target_.special) {
+    write_in_place(output);
+    return target_.place;
+  }
+  text_.found(target_.exists);
+  if (target_.read_only) {
+    // A text made from the target is read first, as a run reads before it
+    // writes, so that a read error of it is told before the refusal.
+    if (text_.made_from_target()) make_discarded();
+    fail(ReplacementProblem::Step::target_read_only, platform::kAccessDenied);
+  }
+  if (!target_.exists && mode_ == RunMode::write) {
+    write_new_file();
+  } else {
+    judge(output);
+  }
+  return target_.place;
 }
 
 // The target as it stands on disk, and beside it the name of its temporary
-// file. A link that leads nowhere leads to a new file where it points, when
-// that folder exists. A target this user may not write is refused in every
-// mode.
-ReplacementProblem FileReplacement::find_target() {
+// file; then the guards. A link that leads nowhere leads to a new file
+// where it points, when that folder exists.
+void Replacement::check() {
+  find_target();
+  refuse_own_files();
+  if (target_.special) {
+    // The text of a file that is no regular file cannot be read to be kept.
+    if (text_.made_from_target()) fail(ReplacementProblem::Step::opening_target, platform::kInvalid);
+    return;
+  }
+  if (target_.exists && text_.checks_kind()) {
+    int error = 0;
+    platform::File existing = platform::open_found_for_reading(target_.path, error);
+    if (!existing.is_open()) fail(ReplacementProblem::Step::opening_target, error);
+    refuse_other_kinds(std::move(existing));
+  }
+}
+
+void Replacement::find_target() {
   using Step = ReplacementProblem::Step;
   int error = 0;
   std::string path;
   platform::Entry entry;
-  if (!platform::look_at(target_path_, entry, error, platform::Spelling::any_case)) {
-    return problem(Step::finding_target, error);
-  }
+  if (!platform::look_at(target_path_, entry, error, platform::Spelling::any_case)) fail(Step::finding_target, error);
   path = entry.path;
   target_.name = path;
   target_.through_link = entry.kind == platform::Entry::Kind::link;
-  if (ReplacementProblem followed = follow_links(path, entry); followed.failed()) return followed;
+  target_.descriptor = platform::descriptor_named(path);
+  if (target_.descriptor < 0) {
+    if (ReplacementProblem followed = follow_links(path, entry, target_.descriptor); followed.failed()) {
+      fail(followed.step, followed.error);
+    }
+  }
+  target_.path = path;
+  if (target_.descriptor >= 0) {
+    target_.special = true;
+    target_.place = place_of(path);
+    return;
+  }
   switch (entry.kind) {
     case platform::Entry::Kind::missing: {
       platform::Entry folder;
-      if (!platform::look_at(platform::folder_of(path), folder, error)) return problem(Step::finding_target, error);
-      if (folder.kind != platform::Entry::Kind::directory) return problem(Step::opening_target, platform::kNoSuchFile);
+      if (!platform::look_at(platform::folder_of(path), folder, error)) fail(Step::finding_target, error);
+      if (folder.kind != platform::Entry::Kind::directory) fail(Step::opening_target, platform::kNoSuchFile);
+      target_.place = place_of(path);
       break;
     }
     case platform::Entry::Kind::regular:
+      target_.exists = true;
+      target_.place.known = target_.place.exists = true;
+      target_.place.volume = entry.volume;
+      target_.place.index = entry.index;
       break;
     case platform::Entry::Kind::directory:
-      return problem(Step::opening_target, platform::kIsDirectory);
+      fail(Step::opening_target, platform::kIsDirectory);
     default:
-      return problem(Step::opening_target, platform::kInvalid);
+      target_.special = true;
+      target_.place = place_of(path);
+      return;
   }
-  target_.path = path;
-  target_.exists = entry.kind == platform::Entry::Kind::regular;
   // A target that stands exactly as named has its temporary file exactly as
   // named, so that a crowded folder is listed only when needed; otherwise a
   // leftover in another case is looked for.
   if (target_.exists && path == target_path_) {
     target_.temp_file = beside(path, temp_name_);
   } else if (!platform::resolve_path(beside(path, temp_name_), target_.temp_file, error)) {
-    return problem(Step::claiming, error);
+    fail(Step::claiming, error);
   }
-  if (target_.exists && !platform::may_write(path, entry)) {
-    return problem(Step::target_read_only, platform::kAccessDenied);
-  }
-  return {};
+  target_.read_only = target_.exists && !platform::may_write(path, entry);
 }
 
-// The handle the tool reads the target through first, and the comparison
-// with the new text: by its own handle, or fed by the tool's reads. A real
-// run needs only to know whether the text differs; a dry run tells the line.
-ReplacementProblem FileReplacement::start_judging() {
+// The run's other files: its exports and drawings, its level files, its
+// other outputs, by where they stand.
+void Replacement::refuse_own_files() {
+  if (const RunFiles::File* other = files_.other_at(target_.place, text_.role()); other != nullptr) {
+    other_ = other->phrase;
+    fail(ReplacementProblem::Step::own_file, 0);
+  }
+}
+
+// An existing file that is none of the output's kind is somebody's work,
+// kept as it is.
+void Replacement::refuse_other_kinds(platform::File existing) {
+  TextReader reader(std::move(existing));
+  bool own_kind = text_.is_own_kind(reader);
+  if (reader.error() != 0) fail(ReplacementProblem::Step::reading_target, reader.error());
+  if (!own_kind) fail(ReplacementProblem::Step::foreign_file, 0);
+}
+
+// A device, a FIFO or a descriptor: the text goes in as it is made, with no
+// temporary file and no rename; standard output's own after what the run
+// printed there.
+void Replacement::write_in_place(RunOutput& output) {
+  using Step = ReplacementProblem::Step;
+  text_.found(false);
+  if (mode_ != RunMode::write) {
+    Discarding discarded;
+    text_.make(*this, discarded.writer(), Making::first);
+    text_.verdict_follows();
+    output.would_write(target_path_);
+    return;
+  }
   int error = 0;
-  if (target_.exists) {
-    target_reading_ = platform::open_found_for_reading(target_.path, error);
-    if (!target_reading_.is_open()) return problem(ReplacementProblem::Step::opening_target, error);
-  }
-  const FileComparison::Lines lines =
-      mode_ == RunMode::write ? FileComparison::Lines::not_counted : FileComparison::Lines::counted;
-  if (judging_by_ == Judging::from_tool_reads) {
-    comparison_.emplace(FileComparison::FedByReads{}, lines);
+  platform::File file;
+  if (target_.descriptor >= 0) {
+    if (flush_output() != 0 && target_.descriptor == 1) fail(Step::writing_in_place, platform::kInputOutput);
+    file = platform::writing_descriptor(target_.descriptor, error);
   } else {
-    platform::File existing = target_.exists ? platform::open_found_for_reading(target_.path, error) : platform::File();
-    if (target_.exists && !existing.is_open()) return problem(ReplacementProblem::Step::opening_target, error);
-    comparison_.emplace(std::move(existing), lines);
+    file = platform::open_special_for_writing(target_.path, error);
   }
-  writer_.emplace(*comparison_);
-  phase_ = Phase::judging;
-  return {};
+  if (!file.is_open()) fail(Step::writing_in_place, error);
+  TextWriter writer(std::move(file));
+  text_.make(*this, writer, Making::first);
+  if (!writer.finish(false, error)) fail(Step::writing_in_place, error);
 }
 
-platform::File FileReplacement::open_target(int& error) {
-  if (phase_ == Phase::replacing) {
-    if (!target_lock_.is_open()) {
-      error = platform::kNoSuchFile;
-      return platform::File();
-    }
-    return platform::duplicate(target_lock_, error);
-  }
-  if (target_reading_.is_open()) return std::move(target_reading_);
-  return platform::open_for_reading(target_.path, error);
+void Replacement::make_discarded() {
+  Discarding discarded;
+  text_.make(*this, discarded.writer(), Making::first);
 }
 
-TextWriter* FileReplacement::writer() { return phase_ != Phase::closed && writer_ ? &*writer_ : nullptr; }
-
-FileComparison* FileReplacement::comparison_of_reads() {
-  return phase_ == Phase::judging && judging_by_ == Judging::from_tool_reads ? &*comparison_ : nullptr;
+void Replacement::write_new_file() {
+  claim();
+  text_.make(*this, *writer_, Making::first);
+  put_in_place();
 }
 
-ReplacementProblem FileReplacement::finish() {
-  wanted_again_ = false;
-  if (phase_ != Phase::judging) {
-    ReplacementProblem placed = put_in_place();
-    discard();
-    return placed;
-  }
+// Judging comes first, in every mode: see replace_file.
+void Replacement::judge(RunOutput& output) {
+  start_judging();
+  text_.make(*this, *writer_, Making::first);
   int ignored = 0;
   writer_->finish(false, ignored);
   // A handle the tool did not take would keep Windows from renaming over it.
   platform::close_file(target_reading_, ignored);
   if (mode_ != RunMode::write) {
-    if (comparison_->error() != 0) return problem(ReplacementProblem::Step::reading_target, comparison_->error());
-    return {};
+    if (comparison_->error() != 0) fail(ReplacementProblem::Step::reading_target, comparison_->error());
+    text_.verdict_follows();
+    if (target_.exists) {
+      output.compared(target_path_, *comparison_);
+    } else {
+      output.would_create(target_path_);
+    }
+    return;
   }
   const bool unchanged = comparison_->decided() && comparison_->error() == 0 && !comparison_->differs();
   writer_.reset();
   comparison_.reset();
   phase_ = Phase::closed;
-  if (unchanged) return {};
   // A target not read to its end is replaced as for a text that differs.
-  if (ReplacementProblem claimed = claim(); claimed.failed()) return claimed;
-  wanted_again_ = true;
-  return {};
+  if (!unchanged) replace();
 }
 
-void FileReplacement::report_verdict(RunOutput& output) const {
-  if (target_.exists) {
-    output.compared(target_path_, *comparison_);
-  } else {
-    output.would_create(target_path_);
+void Replacement::replace() {
+  claim();
+  text_.make(*this, *writer_, Making::again);
+  put_in_place();
+}
+
+// The handle the tool reads the target through first, and the comparison
+// with the new text: by its own handle, or fed by the tool's reads. A real
+// run needs only to know whether the text differs; a dry run tells the line.
+void Replacement::start_judging() {
+  int error = 0;
+  if (target_.exists && text_.made_from_target()) {
+    target_reading_ = platform::open_found_for_reading(target_.path, error);
+    if (!target_reading_.is_open()) fail(ReplacementProblem::Step::opening_target, error);
   }
+  const FileComparison::Lines lines =
+      mode_ == RunMode::write ? FileComparison::Lines::not_counted : FileComparison::Lines::counted;
+  if (judging_from_reads_) {
+    comparison_.emplace(FileComparison::FedByReads{}, lines);
+  } else {
+    platform::File existing = target_.exists ? platform::open_found_for_reading(target_.path, error) : platform::File();
+    if (target_.exists && !existing.is_open()) fail(ReplacementProblem::Step::opening_target, error);
+    comparison_.emplace(std::move(existing), lines);
+  }
+  writer_.emplace(*comparison_);
+  phase_ = Phase::judging;
 }
 
-FileReplacement::~FileReplacement() { discard(); }
+// While judging, the handle judging took, read through to the comparison
+// when the target is judged from the tool's reads; while replacing, one on
+// the very file locked.
+TextReader Replacement::reader(TextReader::CtrlZ ctrl_z) {
+  int error = 0;
+  platform::File file;
+  if (phase_ == Phase::replacing) {
+    if (!target_lock_.is_open()) fail(ReplacementProblem::Step::opening_target, platform::kNoSuchFile);
+    file = platform::duplicate(target_lock_, error);
+  } else if (target_reading_.is_open()) {
+    file = std::move(target_reading_);
+  } else {
+    file = platform::open_for_reading(target_.path, error);
+  }
+  if (!file.is_open()) fail(ReplacementProblem::Step::opening_target, error);
+  TextReader reader(std::move(file), ctrl_z);
+  if (phase_ == Phase::judging && judging_from_reads_) reader.copy_reads_to(&*comparison_);
+  return reader;
+}
 
-void FileReplacement::discard() {
+void Replacement::discard() {
   writer_.reset();
   comparison_.reset();
   if (claim_.is_open() && !in_place_) remove_temporary_file();
   int ignored = 0;
   platform::close_file(claim_, ignored);
   platform::close_file(target_lock_, ignored);
+  platform::close_file(target_reading_, ignored);
 }
 
-ReplacementProblem FileReplacement::claim_temporary_file() {
+void Replacement::claim_temporary_file() {
   using Step = ReplacementProblem::Step;
   const std::string& path = target_.temp_file;
   Wait wait(path);
@@ -377,24 +589,24 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
   // A name that changes is looked at again, up to a limit; a wait is no change.
   for (int changes = 0; changes < kClaimAttempts; ++changes) {
     platform::Entry entry;
-    if (!platform::look_at(path, entry, error)) return problem(Step::claiming, error);
+    if (!platform::look_at(path, entry, error)) fail(Step::claiming, error);
     switch (entry.kind) {
       case platform::Entry::Kind::missing:
         break;
       case platform::Entry::Kind::directory:
-        return problem(Step::claiming, platform::kIsDirectory);
+        fail(Step::claiming, platform::kIsDirectory);
       case platform::Entry::Kind::regular:
         if (entry.links == 1) break;
         [[fallthrough]];
       default:
         // Never followed or written through: the name is the tool's.
-        if (!platform::remove_name(path, error)) return problem(Step::claiming, error);
+        if (!platform::remove_name(path, error)) fail(Step::claiming, error);
         continue;
     }
     // Another user's leftover is taken over only when it could be removed;
     // it is removed once nobody holds it.
     bool foreign = entry.kind == platform::Entry::Kind::regular && !entry.owned_by_user;
-    if (foreign && !platform::may_remove(path, entry)) return problem(Step::claiming, platform::kNotPermitted);
+    if (foreign && !platform::may_remove(path, entry)) fail(Step::claiming, platform::kNotPermitted);
     bool created = false;
     platform::Claim claim;
     {
@@ -407,25 +619,25 @@ ReplacementProblem FileReplacement::claim_temporary_file() {
       case platform::Claim::claimed:
         break;
       case platform::Claim::held:
-        if (!wait.pause()) return problem(Step::waiting, platform::kWouldBlock);
+        if (!wait.pause()) fail(Step::waiting, platform::kWouldBlock);
         --changes;
         continue;
       case platform::Claim::changed:
         continue;
       case platform::Claim::failed:
-        return problem(Step::claiming, error);
+        fail(Step::claiming, error);
     }
     claim_created_ = created;
-    if (created || !foreign) return {};
+    if (created || !foreign) return;
     // Another user's leftover may still be open to them: made afresh.
-    if (!remove_temporary_file()) return problem(Step::claiming, platform::kNotPermitted);
+    if (!remove_temporary_file()) fail(Step::claiming, platform::kNotPermitted);
   }
-  return problem(Step::claiming, platform::kExists);
+  fail(Step::claiming, platform::kExists);
 }
 
 // Removes the claimed temporary file; one that stays is named on standard
 // error, and the next run takes it over.
-bool FileReplacement::remove_temporary_file() {
+bool Replacement::remove_temporary_file() {
   InterruptsHeld held;
   int error = 0;
   bool removed = platform::remove_claimed(target_.temp_file, claim_, error);
@@ -438,47 +650,51 @@ bool FileReplacement::remove_temporary_file() {
   return removed;
 }
 
-ReplacementProblem FileReplacement::lock_target() {
+void Replacement::lock_target() {
   using Step = ReplacementProblem::Step;
   Wait wait(target_.path);
   int error = 0;
   for (int changes = 0; changes < kClaimAttempts; ++changes) {
     platform::File file = platform::open_for_reading(target_.path, error);
     if (!file.is_open()) {
-      if (error != platform::kNoSuchFile) return problem(Step::opening_target, error);
+      if (error != platform::kNoSuchFile) fail(Step::opening_target, error);
       found_ = platform::FileIdentity();
-      return {};
+      return;
     }
     switch (platform::try_lock(file, error)) {
       case platform::Lock::locked:
       case platform::Lock::unsupported:
         break;
       case platform::Lock::held:
-        if (!wait.pause()) return problem(Step::waiting, platform::kWouldBlock);
+        if (!wait.pause()) fail(Step::waiting, platform::kWouldBlock);
         --changes;
         continue;
       case platform::Lock::failed:
-        return problem(Step::opening_target, error);
+        fail(Step::opening_target, error);
     }
     // A run that held the lock may have replaced the target meanwhile.
     found_ = platform::identity_of(file);
     platform::FileIdentity named = platform::identity_at(target_.path);
     if (found_.same_file(named)) {
       target_lock_ = std::move(file);
-      return {};
+      return;
     }
     // A file saved meanwhile at the name in another case is theirs.
-    if (!named.exists && !case_variant_of(target_.path).empty()) return problem(Step::target_changed, 0);
+    if (!named.exists && !case_variant_of(target_.path).empty()) fail(Step::target_changed, 0);
   }
-  return problem(Step::opening_target, platform::kExists);
+  fail(Step::opening_target, platform::kExists);
 }
 
-ReplacementProblem FileReplacement::claim() {
+void Replacement::claim() {
   using Step = ReplacementProblem::Step;
-  if (ReplacementProblem claimed = claim_temporary_file(); claimed.failed()) return claimed;
-  if (ReplacementProblem locked = lock_target(); locked.failed()) {
-    discard();
-    return locked;
+  claim_temporary_file();
+  lock_target();
+  // What another run made of the target meanwhile is judged as the target was.
+  if (found_.exists && text_.checks_kind()) {
+    int error = 0;
+    platform::File existing = platform::duplicate(target_lock_, error);
+    if (!existing.is_open()) fail(Step::opening_target, error);
+    refuse_other_kinds(std::move(existing));
   }
   // Coarse times cannot show an edit within their tick: the text's digest can.
   if (found_.times_are_coarse()) {
@@ -487,19 +703,13 @@ ReplacementProblem FileReplacement::claim() {
   }
   int error = 0;
   const std::string like = found_.exists ? target_.path : std::string();
-  if (!platform::prepare_claimed(claim_, claim_created_, like, owner_kept_, error)) {
-    discard();
-    return problem(Step::writing, error);
-  }
+  if (!platform::prepare_claimed(claim_, claim_created_, like, owner_kept_, error)) fail(Step::writing, error);
   if (!owner_kept_) {
     platform::Entry entry;
     if (platform::look_at(target_.path, entry, error)) target_owner_ = entry.owner;
   }
   platform::File writer = platform::duplicate(claim_, error);
-  if (!writer.is_open()) {
-    discard();
-    return problem(Step::writing, error);
-  }
+  if (!writer.is_open()) fail(Step::writing, error);
   if (found_.exists) open_comparison();
   if (comparison_) {
     writer_.emplace(std::move(writer), *comparison_);
@@ -507,12 +717,11 @@ ReplacementProblem FileReplacement::claim() {
     writer_.emplace(std::move(writer));
   }
   phase_ = Phase::replacing;
-  return {};
 }
 
 // The target opened once more, for a position of its own beside the
 // tool's reading; only when it is still the file locked.
-void FileReplacement::open_comparison() {
+void Replacement::open_comparison() {
   int error = 0;
   platform::File file = platform::open_for_reading(target_.path, error);
   if (!file.is_open() || !(platform::identity_of(file) == found_)) return;
@@ -520,15 +729,15 @@ void FileReplacement::open_comparison() {
 }
 
 // True when the target was read to its end and holds the new text exactly.
-bool FileReplacement::text_equals_target() {
+bool Replacement::text_equals_target() {
   if (!comparison_) return false;
   writer_->flush();
   comparison_->finish();
   return comparison_->error() == 0 && !comparison_->differs();
 }
 
-// True when the target is still what the run found (see the header).
-bool FileReplacement::target_as_found() const {
+// True when the target is still what the run found (see replace_file).
+bool Replacement::target_as_found() const {
   if (found_.exists) {
     if (!(platform::identity_at(target_.path) == found_)) return false;
   } else {
@@ -548,31 +757,30 @@ bool FileReplacement::target_as_found() const {
     std::string path = target_.name;
     platform::Entry entry;
     int error = 0;
-    if (!platform::look_at(path, entry, error) || follow_links(path, entry).failed()) return false;
+    int descriptor = -1;
+    if (!platform::look_at(path, entry, error) || follow_links(path, entry, descriptor).failed()) return false;
     if (path != target_.path) return false;
   }
   return true;
 }
 
-ReplacementProblem FileReplacement::put_in_place() {
+void Replacement::put_in_place() {
   using Step = ReplacementProblem::Step;
   int error = 0;
   // The same text is not flushed: the temporary file goes instead.
   bool unchanged = text_equals_target();
-  if (!writer_->finish(!unchanged, error)) return problem(Step::writing, error);
+  if (!writer_->finish(!unchanged, error)) fail(Step::writing, error);
   if (unchanged) {
     // An edit saved meanwhile is reported even when it made this very text.
-    if (!target_as_found()) return problem(Step::target_changed, 0);
-    return {};
+    if (!target_as_found()) fail(Step::target_changed, 0);
+    return;
   }
   {
     // The look and the rename close together; after the rename the name may
     // be another run's temporary file, so the registration ends with it.
     InterruptsHeld held;
-    if (!target_as_found()) return problem(Step::target_changed, 0);
-    if (!platform::replace_name(target_.temp_file, target_.path, target_lock_, error)) {
-      return problem(Step::renaming, error);
-    }
+    if (!target_as_found()) fail(Step::target_changed, 0);
+    if (!platform::replace_name(target_.temp_file, target_.path, target_lock_, error)) fail(Step::renaming, error);
     in_place_ = true;
     clear_remove_on_interrupt();
   }
@@ -580,10 +788,22 @@ ReplacementProblem FileReplacement::put_in_place() {
     platform::Entry entry;
     if (platform::look_at(target_.path, entry, error)) {
       print_diagnostic(formatted("%s: warning: its owner %s could not be kept; it now belongs to %s\n",
-                             shown(target_.path).c_str(), platform::name_of_user(target_owner_).c_str(),
-                             platform::name_of_user(entry.owner).c_str()));
+                                 shown(target_.path).c_str(), platform::name_of_user(target_owner_).c_str(),
+                                 platform::name_of_user(entry.owner).c_str()));
     }
   }
-  if (!platform::flush_folder(platform::folder_of(target_.path), error)) return problem(Step::flushing_folder, error);
-  return {};
+  if (!platform::flush_folder(platform::folder_of(target_.path), error)) fail(Step::flushing_folder, error);
+}
+
+}  // namespace
+
+FilePlace replace_file(const std::string& target_path, const std::string& temp_name, OutputText& text,
+                       const RunFiles& files, RunOutput& output) {
+  Replacement replacement(target_path, temp_name, text, files, output.mode());
+  return replacement.run(output);
+}
+
+void check_output(const std::string& target_path, OutputText& text, const RunFiles& files) {
+  Replacement replacement(target_path, temporary_file_of(target_path), text, files, RunMode::check);
+  replacement.check();
 }

@@ -1,19 +1,90 @@
 #include "file_replacement.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_layer.h"
 #include "test_files.h"
 #include "test_system.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using Step = ReplacementProblem::Step;
+
+// Every step has words of its own in the test's table, so that a test sees
+// where the replacement stopped.
+const FailureWords kWords[] = {
+    {Step::finding_target, "finding {target}: {error}\n"},
+    {Step::opening_target, "opening {target}: {error}\n"},
+    {Step::own_file, "{target} is {other}\n"},
+    {Step::foreign_file, "{target} is somebody's\n"},
+    {Step::reading_target, "reading {target} at {line}: {error}\n"},
+    {Step::claiming, "{lead}claiming {temp}: {error}\n"},
+    {Step::waiting, "waiting for {target}: {error}\n"},
+    {Step::target_changed, "{target} changed\n"},
+    {Step::none, "writing {target}: {error}\n"},
+};
+
+// An output of a fixed text, with a hook that runs once the text is
+// written, each time it is made.
+class TestText final : public OutputText {
+ public:
+  explicit TestText(std::string text, RunFiles::Role role = RunFiles::Role::dependency_file)
+      : text_(std::move(text)), role_(role) {}
+  RunFiles::Role role() const override { return role_; }
+  OutputWords words() const override { return {.status = 7, .table = kWords, .lead = "<lead>", .line = 3}; }
+  bool checks_kind() const override { return kind_ != nullptr; }
+  bool is_own_kind(TextReader& existing) override {
+    std::string first;
+    existing.read_piece(first, 100);
+    return first.rfind(kind_, 0) == 0;
+  }
+  void make(TargetFile&, TextWriter& out, Making making) override {
+    out.write_unchanged(text_);
+    makings.push_back(making);
+    if (after_text) after_text(making);
+  }
+
+  const char* kind_ = nullptr;  // the start of an existing file of the output's kind, where it checks one
+  std::function<void(Making)> after_text;
+  std::vector<Making> makings;
+
+ private:
+  std::string text_;
+  RunFiles::Role role_;
+};
+
+// What a replacement ended with: the failure's status and message, or
+// status 0 when it completed.
+struct Ending {
+  int status = 0;
+  std::string message;
+};
+
+Ending replaced(const fs::path& target, TestText& text, const RunFiles& files = RunFiles(),
+                RunMode mode = RunMode::write) {
+  RunOutput output("test", mode, true, false);
+  try {
+    replace_file(target.string(), target.stem().string() + ".$$$", text, files, output);
+  } catch (const Failure& failure) {
+    return {failure.status, failure.message};
+  }
+  return {};
+}
 
 class FileReplacementTest : public testing::Test {
  protected:
@@ -23,50 +94,51 @@ class FileReplacementTest : public testing::Test {
     fs::create_directories(root_ / "Levels");
     test_support::write_bytes(root_ / "Levels" / "foo.txt", "the old text");
   }
-  std::string at(const std::string& relative) const { return (root_ / relative).string(); }
+  fs::path at(const std::string& relative) const { return root_ / relative; }
   std::unique_ptr<test_support::ScratchDirectory> scratch_;
   fs::path root_;
 };
 
 TEST_F(FileReplacementTest, KeepsTheTargetsNameAndPermissions) {
-  fs::permissions(root_ / "Levels" / "foo.txt", fs::perms::owner_read | fs::perms::owner_write);
-  test_support::write_bytes(root_ / "Levels" / "foo.$$$", "a longer text left by an earlier run");
-  fs::permissions(root_ / "Levels" / "foo.$$$", fs::perms::all);
-  FileReplacement replacement(RunMode::write, at("LEVELS/FOO.TXT"), "FOO.$$$");
-  ASSERT_FALSE(replacement.open().failed());
-  EXPECT_TRUE(replacement.target_exists());
-  // Judged first: a text that differs claims the replacement.
-  replacement.writer()->write("x");
-  ASSERT_FALSE(replacement.finish().failed());
-  ASSERT_TRUE(replacement.text_wanted_again());
-  // The leftover, found in another case, is emptied, and as private as the
-  // target before any text is in it (on Windows, where permissions are the
-  // read-only attribute, see the reliability tests).
-  EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.$$$", "foo.txt"}));
-  EXPECT_EQ(fs::file_size(root_ / "Levels" / "foo.$$$"), 0u);
+  fs::permissions(at("Levels/foo.txt"), fs::perms::owner_read | fs::perms::owner_write);
+  test_support::write_bytes(at("Levels/foo.$$$"), "a longer text left by an earlier run");
+  fs::permissions(at("Levels/foo.$$$"), fs::perms::all);
+  TestText text("x");
+  text.after_text = [&](Making making) {
+    if (making != Making::again) return;
+    // Claimed: the leftover, found in another case, was emptied, and made
+    // as private as the target before any text was in it (on Windows, where
+    // permissions are the read-only attribute, see the reliability tests).
+    EXPECT_EQ(test_support::list_names(at("Levels")), (std::vector<std::string>{"foo.$$$", "foo.txt"}));
 #ifndef _WIN32
-  EXPECT_EQ(fs::status(root_ / "Levels" / "foo.$$$").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(at("Levels/foo.$$$")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 #endif
-  replacement.writer()->write("x");
-  ASSERT_FALSE(replacement.finish().failed());
-  EXPECT_FALSE(fs::exists(root_ / "Levels" / "foo.$$$"));
+  };
+  EXPECT_EQ(replaced(at("LEVELS/FOO.TXT"), text).message, "");
+  // Judged first; the text differed, so it was made again under the lock.
+  EXPECT_EQ(text.makings, (std::vector<Making>{Making::first, Making::again}));
   // The target kept its name as it stood, and nothing else is left.
-  EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.txt"}));
-  EXPECT_EQ(test_support::read_bytes(root_ / "Levels" / "foo.txt"), "x");
+  EXPECT_EQ(test_support::list_names(at("Levels")), (std::vector<std::string>{"foo.txt"}));
+  EXPECT_EQ(test_support::read_bytes(at("Levels/foo.txt")), "x");
 #ifndef _WIN32
-  EXPECT_EQ(fs::status(root_ / "Levels" / "foo.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(at("Levels/foo.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 #endif
+  // The same text again is judged equal and nothing is claimed.
+  TestText same("x");
+  EXPECT_EQ(replaced(at("Levels/foo.txt"), same).message, "");
+  EXPECT_EQ(same.makings, (std::vector<Making>{Making::first}));
 }
 
-TEST_F(FileReplacementTest, AnUnfinishedReplacementRemovesItsTemporaryFileOnly) {
-  {
-    FileReplacement replacement(RunMode::write, at("Levels/NEW.LEV"), "NEW.$$$");
-    ASSERT_FALSE(replacement.open().failed());
-    EXPECT_FALSE(replacement.target_exists());
-    replacement.writer()->write("never put in place");
-    EXPECT_TRUE(fs::exists(root_ / "Levels" / "NEW.$$$"));
-  }
-  EXPECT_EQ(test_support::list_names(root_ / "Levels"), (std::vector<std::string>{"foo.txt"}));
+TEST_F(FileReplacementTest, AFailureWhileTheTextIsMadeRemovesTheTemporaryFileOnly) {
+  TestText text("never put in place");
+  text.after_text = [&](Making) {
+    EXPECT_TRUE(fs::exists(at("Levels/NEW.$$$")));
+    fatal(3, "the tool's own failure\n");
+  };
+  Ending ending = replaced(at("Levels/NEW.LEV"), text);
+  EXPECT_EQ(ending.status, 3);
+  EXPECT_EQ(ending.message, "the tool's own failure\n");
+  EXPECT_EQ(test_support::list_names(at("Levels")), (std::vector<std::string>{"foo.txt"}));
 }
 
 // What a run read is what it replaces: a file put at the target's name
@@ -126,25 +198,20 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.what);
-    test_support::write_bytes(root_ / "Levels" / "foo.txt", "the old text");
-    fs::remove(root_ / "Levels" / "NEW.LEV");
-    fs::remove(root_ / "Levels" / "new.lev");
-    const fs::path target = root_ / "Levels" / (edit.creates ? "NEW.LEV" : "foo.txt");
-    FileReplacement replacement(RunMode::write, target.string(), "FOO.$$$");
-    ASSERT_FALSE(replacement.open().failed());
-    if (!edit.creates) {
-      // Judged and claimed; the text is made again under the lock.
-      replacement.writer()->write("the run's text");
-      ASSERT_FALSE(replacement.finish().failed());
-      ASSERT_TRUE(replacement.text_wanted_again());
-    }
-    replacement.writer()->write("the run's text");
-    edit.make(root_ / "Levels" / "foo.txt");
-    ReplacementProblem problem = replacement.finish();
-    EXPECT_EQ(problem.step, ReplacementProblem::Step::target_changed);
-    const std::vector<std::string> names = test_support::list_names(root_ / "Levels");
+    test_support::write_bytes(at("Levels/foo.txt"), "the old text");
+    fs::remove(at("Levels/NEW.LEV"));
+    fs::remove(at("Levels/new.lev"));
+    const fs::path target = at(edit.creates ? "Levels/NEW.LEV" : "Levels/foo.txt");
+    TestText text("the run's text");
+    // The edit is saved once the text is written to the claimed file: for
+    // a new file the first making, otherwise the one under the lock.
+    text.after_text = [&](Making making) {
+      if (edit.creates || making == Making::again) edit.make(at("Levels/foo.txt"));
+    };
+    EXPECT_EQ(replaced(target, text).message, shown(target.string()) + " changed\n");
+    const std::vector<std::string> names = test_support::list_names(at("Levels"));
     if (edit.saved_as != nullptr) {
-      EXPECT_EQ(test_support::read_bytes(root_ / "Levels" / edit.saved_as), "the edit");
+      EXPECT_EQ(test_support::read_bytes(at("Levels") / edit.saved_as), "the edit");
     }
     if (edit.kept == nullptr) {
       // (Looked for by its spelling: on Windows NEW.LEV is new.lev.)
@@ -152,7 +219,8 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     } else {
       EXPECT_EQ(test_support::read_bytes(target), edit.kept);
     }
-    EXPECT_FALSE(fs::exists(root_ / "Levels" / "FOO.$$$"));
+    EXPECT_FALSE(fs::exists(at("Levels/foo.$$$")));
+    EXPECT_FALSE(fs::exists(at("Levels/NEW.$$$")));
   }
 }
 
@@ -161,20 +229,96 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
 // system: the messages print the seam's numbers, not the host's.
 TEST_F(FileReplacementTest, GivesUpOnAHeldTargetWithLinuxsErrorNumber) {
   test_support::set_environment_variable("LEVEL_TOOLS_WAIT_SECONDS", "0");
-  FileReplacement holder(RunMode::write, at("Levels/foo.txt"), "FOO.$$$");
-  ASSERT_FALSE(holder.open().failed());
-  holder.writer()->write("the holder's text");
-  ASSERT_FALSE(holder.finish().failed());
-  ASSERT_TRUE(holder.text_wanted_again());
-  FileReplacement second(RunMode::write, at("Levels/foo.txt"), "FOO.$$$");
-  ASSERT_FALSE(second.open().failed());
-  second.writer()->write("the second text");
-  ReplacementProblem problem = second.finish();
+  const fs::path target = at("Levels/foo.txt");
+  TestText holder("the holder's text");
+  Ending second;
+  holder.after_text = [&](Making making) {
+    if (making != Making::again) return;
+    // The holder has claimed its temporary file and locked the target.
+    TestText other("the second text");
+    second = replaced(target, other);
+  };
+  EXPECT_EQ(replaced(target, holder).message, "");
   test_support::unset_environment_variable("LEVEL_TOOLS_WAIT_SECONDS");
-  EXPECT_EQ(problem.step, ReplacementProblem::Step::waiting);
-  EXPECT_EQ(problem.error, 11);
-  EXPECT_EQ(test_support::read_bytes(root_ / "Levels" / "foo.txt"), "the old text");
+  EXPECT_EQ(second.status, 7);
+  EXPECT_EQ(second.message, "waiting for " + shown(target.string()) + ": 11\n");
+  EXPECT_EQ(test_support::read_bytes(target), "the holder's text");
 }
+
+// An output is never written over another file of the run, however its
+// name reaches that file: in another case, through ./, through a link; nor
+// over a file that is none of its kind. Nothing is written then.
+TEST_F(FileReplacementTest, RefusesTheRunsOwnFilesAndFilesOfAnotherKind) {
+  test_support::write_bytes(at("Levels/LEV01-10.TXT"), "an export\n");
+  RunFiles files;
+  files.add(at("Levels/LEV01-10.TXT").string(), RunFiles::Role::export_file, "the export X");
+  files.add(at("Levels/NEW.LEV").string(), RunFiles::Role::level_file, "the level file Y");
+  std::vector<std::string> names = {"Levels/lev01-10.txt", "Levels/./LEV01-10.TXT", "Levels/new.lev"};
+#ifndef _WIN32
+  fs::create_symlink("LEV01-10.TXT", at("Levels/export-link"));
+  names.push_back("Levels/export-link");
+#endif
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TestText text("rules\n");
+    Ending ending = replaced(at(name), text, files);
+    EXPECT_EQ(ending.status, 7);
+    EXPECT_NE(ending.message.find(std::string(" is the ") + (name.find("new") != std::string::npos ? "level" : "export")),
+              std::string::npos)
+        << ending.message;
+    EXPECT_TRUE(text.makings.empty());
+  }
+  // A file of the same role is the output's own: two backgrounds of one
+  // name write one level file.
+  TestText level("level text\n", RunFiles::Role::level_file);
+  EXPECT_EQ(replaced(at("Levels/NEW.LEV"), level, files).message, "");
+  // A file that is none of the output's kind is kept.
+  TestText rules("rules\n");
+  rules.kind_ = "rules";
+  Ending foreign = replaced(at("Levels/foo.txt"), rules);
+  EXPECT_EQ(foreign.message, shown(at("Levels/foo.txt").string()) + " is somebody's\n");
+  EXPECT_EQ(test_support::read_bytes(at("Levels/foo.txt")), "the old text");
+  EXPECT_TRUE(rules.makings.empty());
+  test_support::write_bytes(at("Levels/foo.txt"), "rules of old\n");
+  EXPECT_EQ(replaced(at("Levels/foo.txt"), rules).message, "");
+  EXPECT_EQ(test_support::read_bytes(at("Levels/foo.txt")), "rules\n");
+  EXPECT_EQ(test_support::list_names(at("Levels")),
+            names.size() > 3 ? (std::vector<std::string>{"LEV01-10.TXT", "NEW.LEV", "export-link", "foo.txt"})
+                             : (std::vector<std::string>{"LEV01-10.TXT", "NEW.LEV", "foo.txt"}));
+}
+
+#ifndef _WIN32
+// A FIFO or a descriptor's name is written in place: no temporary file, no
+// rename, the same file afterwards.
+TEST_F(FileReplacementTest, WritesAFileThatIsNoRegularFileInPlace) {
+  // A descriptor's name that leads to a regular file: the same inode after.
+  const fs::path into = at("Levels/deps.txt");
+  test_support::write_bytes(into, "");
+  FILE* file = std::fopen(into.string().c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  struct stat before;
+  ASSERT_EQ(::stat(into.string().c_str(), &before), 0);
+  TestText text("LEVEL02.LEV: LEV01-10.TXT\n");
+  EXPECT_EQ(replaced("/dev/fd/" + std::to_string(::fileno(file)), text).message, "");
+  std::fclose(file);
+  struct stat after;
+  ASSERT_EQ(::stat(into.string().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(test_support::read_bytes(into), "LEVEL02.LEV: LEV01-10.TXT\n");
+  EXPECT_EQ(text.makings, (std::vector<Making>{Making::first}));
+
+  // A FIFO: what a reader at its other end gets.
+  const fs::path fifo = at("Levels/pipe");
+  ASSERT_EQ(::mkfifo(fifo.string().c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = test_support::read_bytes(fifo); });
+  TestText piped("through the pipe\n");
+  EXPECT_EQ(replaced(fifo, piped).message, "");
+  reader.join();
+  EXPECT_EQ(got, "through the pipe\n");
+  EXPECT_EQ(test_support::list_names(at("Levels")), (std::vector<std::string>{"deps.txt", "foo.txt", "pipe"}));
+}
+#endif
 
 // LEVEL_TOOLS_WAIT_SECONDS: 0 gives up at once, and anything that is not a
 // whole number of seconds up to a day takes the default wait.
@@ -194,39 +338,27 @@ TEST(WaitLimit, IsTheWholeNumberSetOrTheDefault) {
   }
 }
 
-// A tool's table gives the message of a step, or its fallback row's; the
+// An output's table gives the message of a step, or its fallback row's; the
 // names are put in once, so that a name holding a token stays as it is.
-TEST(ReplacementFailure, ComposesTheTablesMessageAndTheDiagnostic) {
-  using Step = ReplacementProblem::Step;
-  const FailureWords words[] = {
-      {Step::claiming, "{lead}Error {error} opening file {temp}!\n"},
-      {Step::reading_target, "Error reading file {target} on line {line}!\n"},
-      {Step::none, "Error {error} writing file {target}!\n"},
-  };
-  struct Case {
-    ReplacementProblem problem;
-    FailureNames names;
-    const char* message;
-    Diagnostic diagnostic;
-  };
-  const Case cases[] = {
-      {{Step::claiming, 13}, {"L/A.LEV", "L/A.$$$", "\n"}, "\nError 13 opening file L/A.$$$!\n",
-       {"L/A.$$$", 0, "cannot open for writing: Permission denied"}},
-      {{Step::reading_target, 5}, {"L/A.LEV", "L/A.$$$", "", 7}, "Error reading file L/A.LEV on line 7!\n",
-       {"L/A.LEV", 0, "cannot read: Input/output error"}},
-      {{Step::writing, 28}, {"L/{temp}.LEV", "L/A.$$$"}, "Error 28 writing file L/{temp}.LEV!\n",
-       {"L/A.$$$", 0, "cannot write: No space left on device"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    try {
-      fatal_replacement_failure(9, words, c.problem, c.names);
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.status, 9);
-      EXPECT_EQ(failure.message, c.message);
-      EXPECT_EQ(failure.diagnostic.file, c.diagnostic.file);
-      EXPECT_EQ(failure.diagnostic.text, c.diagnostic.text);
-    }
+TEST_F(FileReplacementTest, ComposesTheTablesMessageAndTheDiagnostic) {
+  fs::create_directories(at("Levels/A.$$$"));
+  TestText claiming("text");
+  Ending claim = replaced(at("Levels/A.LEV"), claiming);
+  EXPECT_EQ(claim.message, "<lead>claiming " + shown(at("Levels/A.$$$").string()) + ": 21\n");
+  if (platform::faults::plant("call=write,error=28")) {
+    TestText writing("text");
+    Ending full = replaced(at("Levels/{temp}.LEV"), writing);
+    platform::faults::plant("");
+    EXPECT_EQ(full.message, "writing " + shown(at("Levels/{temp}.LEV").string()) + ": 28\n");
+  }
+  try {
+    TestText text("text");
+    RunOutput output;
+    replace_file(at("Levels/A.LEV").string(), "A.$$$", text, RunFiles(), output);
+    ADD_FAILURE() << "the claim of a folder succeeded";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.diagnostic.file, at("Levels/A.$$$").string());
+    EXPECT_EQ(failure.diagnostic.text, "cannot open for writing: Is a directory");
   }
 }
 

@@ -18,6 +18,10 @@ void RunOutput::would_create(const std::string& path) {
   out_of_date(formatted("%s would be created.\n", shown(path).c_str()));
 }
 
+void RunOutput::would_write(const std::string& path) {
+  out_of_date(formatted("%s would be written.\n", shown(path).c_str()));
+}
+
 void RunOutput::compared(const std::string& path, const FileComparison& comparison) {
   if (comparison.differs()) {
     out_of_date(formatted("%s would change from line %ld.\n", shown(path).c_str(), comparison.difference_line()));

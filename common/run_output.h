@@ -40,9 +40,12 @@ class RunOutput {
   void out_of_date(const std::string& text);
 
   // A dry run's verdicts on a file a real run writes: "PATH would be
-  // created.", or, from the comparison of the new text with the file,
+  // created.", "PATH would be written.", or, from the comparison of the new text with the file,
   // "PATH would change from line N." or "PATH is up to date.".
   void would_create(const std::string& path);
+  // "PATH would be written.": a file that is no regular file, written in
+  // place whatever it holds (a device, a FIFO).
+  void would_write(const std::string& path);
   void compared(const std::string& path, const FileComparison& comparison);
 
   // "FILE:LINE: warning: TEXT" (or "TOOL: warning: TEXT") on standard error;

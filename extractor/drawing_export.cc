@@ -70,12 +70,12 @@ std::string up_to_nul(const std::string& name) { return name.substr(0, name.find
 
 class ExportReader {
  public:
-  ExportReader(const RunPlan& plan, RunState& run, ExportState& export_state)
-      : plan_(plan), run_(run), export_(export_state) {}
+  ExportReader(const CommandLine& line, RunState& run, ExportState& export_state)
+      : line_(line), run_(run), export_(export_state) {}
 
   ExportOutcome read() {
     // One mark for each entry of the list, kept from export to export.
-    run_.entry_found.resize(plan_.line.level_list.size());
+    run_.entry_found.resize(line_.level_list.size());
     int error = 0;
     platform::File file = platform::open_for_reading(export_.export_path, error);
     if (!file.is_open()) {
@@ -185,10 +185,10 @@ class ExportReader {
   // Whether the level list asks for the background `name`; the entries
   // that name it are marked as found.
   bool is_requested(const std::string& name) {
-    if (!plan_.line.level_arguments_given) return true;
+    if (!line_.level_arguments_given) return true;
     bool requested = false;
-    for (size_t k = 0; k < plan_.line.level_list.size(); ++k) {
-      if (!equal_ignoring_case(up_to_nul(name), plan_.line.level_list[k])) continue;
+    for (size_t k = 0; k < line_.level_list.size(); ++k) {
+      if (!equal_ignoring_case(up_to_nul(name), line_.level_list[k])) continue;
       requested = true;
       run_.entry_found[k] = true;
     }
@@ -342,7 +342,7 @@ class ExportReader {
     }
   }
 
-  const RunPlan& plan_;
+  const CommandLine& line_;
   RunState& run_;
   ExportState& export_;
   std::optional<TextReader> reader_;
@@ -357,6 +357,6 @@ class ExportReader {
 
 }  // namespace
 
-ExportOutcome read_drawing_export(const RunPlan& plan, RunState& run, ExportState& export_state) {
-  return ExportReader(plan, run, export_state).read();
+ExportOutcome read_drawing_export(const CommandLine& line, RunState& run, ExportState& export_state) {
+  return ExportReader(line, run, export_state).read();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "level_arguments.h"
 #include "run_state.h"
 
 enum class ExportOutcome {
@@ -12,8 +13,8 @@ enum class ExportOutcome {
 };
 
 // Reads the export named by export_state.export_path into its tables, the
-// backgrounds the plan asks for and every object, marking in
+// backgrounds the command line asks for and every object, marking in
 // run.entry_found the entries of the level list that name a background.
 // Ends the run when the export cannot be opened (status 2), read or used
 // (3), or holds a requested background with an invalid header (5).
-ExportOutcome read_drawing_export(const RunPlan& plan, RunState& run, ExportState& export_state);
+ExportOutcome read_drawing_export(const CommandLine& line, RunState& run, ExportState& export_state);

@@ -66,15 +66,15 @@ Result read_export(const std::string& text, std::vector<std::string> selection =
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
   Result result;
-  RunPlan plan;
-  plan.line.level_arguments_given = !selection.empty();
-  plan.line.level_list = selection;
+  CommandLine line;
+  line.level_arguments_given = !selection.empty();
+  line.level_list = selection;
   RunState run;
   run.output = RunOutput("prando", RunMode::write, false, false);
   ExportState export_state;
   export_state.export_path = path;
   try {
-    result.outcome = read_drawing_export(plan, run, export_state);
+    result.outcome = read_drawing_export(line, run, export_state);
   } catch (const Failure& failure) {
     result.status = failure.status;
     result.message = failure.message;

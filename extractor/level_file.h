@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "background_encoder.h"
+#include "export_tables.h"
+#include "run_files.h"
 #include "run_state.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -24,16 +26,17 @@ std::string template_tail();
 void splice_level_file(TextReader& reader, TextWriter* out, std::string_view block, const std::string& level_path,
                        long& line_number);
 
-// Rewrites (or creates) the level file of background `slot` of the export,
-// counting the pieces it reads of it in a line counter of its own, through its
-// temporary file NAME.$$$, printing its progress line. A dry run or a check
-// writes nothing and opens no temporary file: it prints "NAME.LEV would be
-// created.", "NAME.LEV would change from line N." (N: the line of the new
-// text where it first differs) or "NAME.LEV is up to date.", after the
-// same reading and the same failures as a real run.
-void update_level_file(const RunPlan& plan, RunState& run, const ExportState& export_state, size_t slot,
-                       const ObjectLookup& objects);
+// Rewrites (or creates) the level file of the background `name` with
+// `block` as its background block, counting the pieces it reads of it in a
+// line counter of its own, through its temporary file NAME.$$$, printing its
+// progress line. A dry run or a check writes nothing and opens no temporary
+// file: it prints "NAME.LEV would be created.", "NAME.LEV would change from
+// line N." (N: the line of the new text where it first differs) or
+// "NAME.LEV is up to date.", after the same reading and the same failures as
+// a real run. Returns where the level file stands.
+FilePlace put_block_in_level_file(RunState& run, const std::string& name, std::string_view block);
 
-// The same for the level file of the background `name` with `block`, made
-// already, as its background block.
-void put_block_in_level_file(RunState& run, const std::string& name, std::string_view block);
+// --unmatched: for each pattern of `background` that matches no object, a
+// warning at its header in the export.
+void warn_of_unmatched_blocks(const RunOutput& output, const std::string& export_path,
+                              const BackgroundRecord& background, const ObjectLookup& objects);

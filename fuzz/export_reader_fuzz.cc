@@ -19,17 +19,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("LEV01-10.TXT", data, size);
-  RunPlan plan;
+  CommandLine line;
 #ifdef EXPORT_SELECTION
-  plan.line.level_arguments_given = true;
-  plan.line.level_list = {"level01", "LEVEL03", "back1", ""};
+  line.level_arguments_given = true;
+  line.level_list = {"level01", "LEVEL03", "back1", ""};
 #endif
   RunState run;
   run.output = RunOutput("prando", RunMode::write, false, false);
   ExportState export_state;
   export_state.export_path = "LEV01-10.TXT";
   try {
-    ExportOutcome outcome = read_drawing_export(plan, run, export_state);
+    ExportOutcome outcome = read_drawing_export(line, run, export_state);
     const ExportTables& tables = export_state.tables;
     fuzz::require(outcome == ExportOutcome::nothing_requested || !tables.background_table.empty(),
                   "a loaded export has a background");

@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_command_line(arguments, LevelListRules{"level%02d", false, ".TXT"});
   check_command_line(arguments, LevelListRules{"LEVEL%02d", true, ".INC"});
   try {
-    BuildRequest request = build_level_list(arguments, RunOutput("toskaren", RunMode::write, false, false));
+    ToolArguments command;
+    command.arguments = arguments;
+    BuildRequest request = build_level_list(command, RunOutput("toskaren", RunMode::write, false, false));
     fuzz::require(!request.level_list.empty(), "a build request lists a level");
   } catch (const Failure& failure) {
     fuzz::require(failure.status == exit_status::kUsage, "a command line without levels ends with the usage, status 1");

@@ -11,6 +11,7 @@
 #include "failure.h"
 #include "fuzz_support.h"
 #include "main_levels_file.h"
+#include "run_files.h"
 #include "toskaren_status.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 int check(const BuildRequest& request) {
   RunOutput output("toskaren", RunMode::check, false, false);
   try {
-    write_main_levels_file(request, output);
+    write_main_levels_file(request, RunFiles(), output);
   } catch (const Failure& failure) {
     return failure.status;
   }
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool written = true;
   try {
     RunOutput output("toskaren", RunMode::write, false, false);
-    write_main_levels_file(request, output);
+    write_main_levels_file(request, RunFiles(), output);
   } catch (const Failure& failure) {
     fuzz::require(
         failure.status == toskaren_status::kLevelFileNotRead || failure.status == toskaren_status::kNotALevelFile,

@@ -11,6 +11,7 @@ inline constexpr int kNotPermitted = 1;
 inline constexpr int kNoSuchFile = 2;
 inline constexpr int kInputOutput = 5;
 inline constexpr int kNotExecutable = 8;
+inline constexpr int kBadFile = 9;
 inline constexpr int kWouldBlock = 11;
 inline constexpr int kNoMemory = 12;
 inline constexpr int kAccessDenied = 13;

@@ -1,6 +1,7 @@
 // The platform seam for POSIX systems.
 #include "platform.h"
 #include "platform_native.h"
+#include "replacement.h"
 
 #include "folder_index-posix.h"
 #include "interrupt.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,6 +101,8 @@ Entry entry_from(const struct stat& info) {
   entry.owner = static_cast<long long>(info.st_uid);
   entry.owned_by_user = info.st_uid == effective_user();
   entry.read_only = (info.st_mode & 0222) == 0;
+  entry.volume = static_cast<std::uint64_t>(info.st_dev);
+  entry.index = static_cast<std::uint64_t>(info.st_ino);
   return entry;
 }
 
@@ -420,6 +424,46 @@ std::string name_of_user(long long owner) {
   struct passwd* entry = ::getpwuid(static_cast<uid_t>(owner));
   if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
   return std::to_string(owner);
+}
+
+// The folders whose entries are this process's open descriptors: /dev/fd
+// and /proc/self/fd lead to /proc/PID/fd on Linux; /dev/fd is a folder of
+// its own on the BSDs.
+int descriptor_named(const std::string& path) {
+  size_t start = name_start(path);
+  if (start == 0 || start == path.size()) return -1;
+  std::string name = path.substr(start);
+  if (name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) return -1;
+  char real[PATH_MAX];
+  if (::realpath(path.substr(0, start - 1).c_str(), real) == nullptr) return -1;
+  std::string folder = real;
+  if (folder != "/dev/fd" && folder != "/proc/self/fd" && folder != "/proc/" + std::to_string(::getpid()) + "/fd") {
+    return -1;
+  }
+  int descriptor = std::stoi(name);
+  return ::fcntl(descriptor, F_GETFD) == -1 ? -1 : descriptor;
+}
+
+File writing_descriptor(int descriptor, int& error) {
+  int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) error = errno;
+  return File(copy < 0 ? kNoHandle : copy);
+}
+
+File open_special_for_writing(const std::string& path, int& error) {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno;
+    return File();
+  }
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+    // Swapped for a regular file since the look: never written in place.
+    error = EINVAL;
+    ::close(descriptor);
+    return File();
+  }
+  return File(descriptor);
 }
 
 // The calls that the fault layer can make fail (platform.cc calls them).

@@ -2,6 +2,7 @@
 // the tools, and the error numbers of Linux in every result.
 #include "platform.h"
 #include "platform_native.h"
+#include "replacement.h"
 
 #include "interrupt.h"
 #include "win32_text.h"
@@ -265,6 +266,11 @@ bool look_at(const std::string& path, Entry& entry, int& error, Spelling spellin
   }
   entry.kind = type == FILE_TYPE_DISK ? Entry::Kind::regular : Entry::Kind::other;
   entry.links = type == FILE_TYPE_DISK ? info.nNumberOfLinks : 1;
+  if (type == FILE_TYPE_DISK) {
+    FileIdentity identity = identity_from(info);
+    entry.volume = identity.volume;
+    entry.index = identity.index;
+  }
   return true;
 }
 
@@ -344,6 +350,30 @@ bool remove_claimed(const std::string&, File& claim, int& error) {
 }
 
 std::string name_of_user(long long owner) { return std::to_string(owner); }
+
+// Windows has no names for a process's descriptors.
+int descriptor_named(const std::string&) { return -1; }
+
+File writing_descriptor(int, int& error) {
+  error = kBadFile;
+  return File();
+}
+
+File open_special_for_writing(const std::string& path, int& error) {
+  HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    return File();
+  }
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    // Swapped for a file on disk since the look: never written in place.
+    CloseHandle(handle);
+    error = kInvalid;
+    return File();
+  }
+  return File(as_handle(handle));
+}
 
 // The calls that the fault layer can make fail (platform.cc calls them).
 namespace native {

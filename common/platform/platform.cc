@@ -3,6 +3,7 @@
 // system's own call (platform_native.h); and what is made of other calls of
 // the seam.
 #include "platform.h"
+#include "replacement.h"
 
 #include "fault_layer.h"
 #include "platform_native.h"

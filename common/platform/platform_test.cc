@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "replacement.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

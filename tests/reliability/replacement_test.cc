@@ -29,6 +29,7 @@
 #include "failure.h"
 #include "fixtures.h"
 #include "platform/platform.h"
+#include "platform/replacement.h"
 
 namespace reliability {
 namespace {

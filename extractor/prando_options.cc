@@ -1,0 +1,50 @@
+#include "prando_options.h"
+
+#include "exit_status.h"
+#include "failure.h"
+
+namespace {
+
+enum OptionId { kUnmatched, kList, kExport };
+
+const ToolOption kOptions[] = {
+    {kUnmatched, "--unmatched", "", false},
+    {kList, "--list", "", false},
+    {kExport, "--export", "-e", true},
+};
+
+}  // namespace
+
+const char kPrandoOptionLines[] =
+    "     --unmatched     Warn, for each background, of the blocks that match\n"
+    "                     no object and become EMPTY.\n"
+    "     -e, --export FILE\n"
+    "                     Read the export FILE, named by any path; the drawing\n"
+    "                     is looked for beside it, and level numbers select\n"
+    "                     among its backgrounds.\n"
+    "     --list          Write nothing and run nothing: print, for each\n"
+    "                     background of the exports, its name, its .LEV file\n"
+    "                     and its export, separated by tabs.\n";
+
+std::span<const ToolOption> prando_option_table() { return kOptions; }
+
+PrandoOptions prando_options(const ToolArguments& command) {
+  PrandoOptions options;
+  for (const OwnOption& option : command.own) {
+    switch (option.id) {
+      case kUnmatched:
+        options.unmatched = true;
+        break;
+      case kList:
+        options.list = true;
+        break;
+      case kExport:
+        options.export_path = option.value;
+        break;
+    }
+  }
+  if (options.list && !command.dependencies.path.empty()) {
+    fatal_usage_error(exit_status::kUsage, "option --list writes no dependency file");
+  }
+  return options;
+}
