@@ -1,5 +1,7 @@
 #include "background_encoder.h"
 
+#include "level_markers.h"
+
 namespace {
 
 const int kBlockRows = 11;
@@ -72,7 +74,7 @@ std::vector<UnmatchedBlocks> unmatched_blocks(const BackgroundRecord& background
 }
 
 std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects) {
-  std::string block = ";-----START OF BACKGROUND DATA (inserted by PRANDO).\n";
+  std::string block = std::string(kBackgroundStart) + " (inserted by PRANDO).\n";
   for (int r = 0; r < kBlockRows; ++r) {
     block += "\t\t;Row " + std::to_string(r + 1) + "\n";
     for (int c = 0; c < kBlockColumns; ++c) {
@@ -88,6 +90,6 @@ std::string background_block(const BackgroundRecord& background, const ObjectLoo
       }
     }
   }
-  block += ";-----END OF BACKGROUND.\n";
+  block += std::string(kBackgroundEnd) + ".\n";
   return block;
 }
