@@ -341,13 +341,13 @@ struct LostReportCase {
   const char* mode;  // empty: a real run
   bool closed;       // standard output closed; otherwise /dev/full
   int status;
-  std::string errors;  // what standard error must hold
+  std::string errors;  // the whole of standard error
 };
 
 // The whole answer of a dry run or a check is its report: one that cannot
 // be written (a full device, a closed standard output) ends the run with
-// status 10 and says so. A real run's status tells about its files, as
-// before, and a warning says that the report was lost.
+// status 10 and says so, once. A real run's status tells about its files,
+// as before, and a warning says that the report was lost.
 TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
   const std::string full = "standard output cannot be written (No space left on device)";
   const std::string closed = "standard output cannot be written (Bad file descriptor)";
@@ -375,7 +375,7 @@ TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
     RunResult result = run_tool(each.tool.program, arguments, scratch.path(), options);
     ASSERT_TRUE(result.exited) << describe(result);
     EXPECT_EQ(result.status, each.status) << describe(result);
-    EXPECT_NE(result.errors.find(each.errors), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors, each.errors);
   }
 }
 
