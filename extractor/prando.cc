@@ -111,10 +111,11 @@ void warn_of_export_taken_as_name(const std::vector<std::string>& arguments, con
   bool looks_like_export = first.find('/') != std::string::npos || first.find('\\') != std::string::npos ||
                            (first.size() >= 4 && equal_ignoring_case(first.substr(first.size() - 4), ".TXT"));
   if (first.empty() || is_ascii_letter(first[0]) || !looks_like_export) return;
+  const std::string typed = shown(first);
   output.warning({"", 0,
                   formatted("%s is taken as a background name, not an export: name an export by its path with "
                             "--export %s",
-                            first.c_str(), first.c_str())});
+                            typed.c_str(), typed.c_str())});
 }
 
 // The export that --export names: the path as typed, with ".TXT" when its
