@@ -285,6 +285,45 @@ TEST(Target, AnExportRewrittenWhileItIsReadGivesNothing) {
   }
 }
 
+// On whole-second times an export rewritten in place while prando reads
+// it, with the same size and within the second the run opened it in,
+// leaves size and times as they were: its text shows it, and the run takes
+// nothing from it.
+TEST(Target, AnExportRewrittenInPlaceWithinTheSameSecondGivesNothingOnWholeSecondTimes) {
+  ScratchDirectory scratch;
+  ScratchDirectory signals;
+  const fs::path folder = scratch.path() / "disk";
+  fs::create_directories(folder);
+  CoarseDisk disk(folder);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no file system with whole-second times could be mounted (root, mkfs.ext4, loop)";
+  }
+  const std::string other_version = other_version_of_the_export();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    // All of it early in one second.
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)));
+    lay_out(folder);
+    const fs::path export_path = folder / "LEV01-10.TXT";
+    struct stat before {};
+    ASSERT_EQ(::stat(export_path.c_str(), &before), 0);
+    ASSERT_EQ(before.st_ctim.tv_nsec, 0) << "the times of this file system are not whole seconds";
+    const std::string old_level = read_bytes(folder / "LEVEL02.LEV");
+    RunResult result;
+    ASSERT_TRUE(run_with_export_rewritten(folder, {"2"}, "LEV01-10.TXT", other_version, signals.path() / "paused",
+                                          result))
+        << "the run never read the export";
+    struct stat after {};
+    ASSERT_EQ(::stat(export_path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino) << "the export was not rewritten in place";
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec) continue;  // the second ran out: the times tell
+    expect_nothing_taken(result, "LEV01-10.TXT", folder, old_level);
+    return;
+  }
+  FAIL() << "no attempt rewrote the export within one second";
+}
+
 // prando on a level file and toskaren told to write its output over that
 // same file, again and again at the same moment: the level file is always
 // prando's complete text, and toskaren refuses the level file.
