@@ -132,7 +132,8 @@ void list_export(const RunPlan& plan, RunState& run, const std::string& export_p
   if (export_is_stale(export_path)) {
     std::string drawing_path = drawing_of(export_path);
     run.output.warning(
-        {export_path, 0, formatted("older than %s; listed as it stands, not regenerated", drawing_path.c_str())});
+        {export_path, 0,
+         formatted("older than %s; listed as it stands, not regenerated", shown(drawing_path).c_str())});
   }
   ExportState export_state;
   export_state.export_path = export_path;

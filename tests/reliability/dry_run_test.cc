@@ -379,5 +379,21 @@ TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
   }
 }
 
+// A listing of an export older than its drawing lists it as it stands and
+// warns of it, the names in the warning escaped as in every message; the
+// list itself, read by a makefile, holds the name as it is.
+TEST(Listing, AStaleExportIsListedAndWarnedOfWithItsNamesEscaped) {
+  ScratchDirectory scratch;
+  const std::string name = "a\033]2;X";
+  write_bytes(scratch.path() / (name + ".TXT"), sample_export());
+  ASSERT_TRUE(test_support::set_modification_time(scratch.path() / (name + ".TXT"), kOldStamp, 0));
+  write_bytes(scratch.path() / (name + ".DRW"), "a drawing made after its export\n");
+  RunResult result = run_tool(prando_path(), {"--list", "--export", name + ".TXT", "2"}, scratch.path());
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, 0) << describe(result);
+  EXPECT_EQ(result.output, "level02\tLEVEL02.LEV\t" + name + ".TXT\n");
+  EXPECT_EQ(result.errors, "a\\033]2;X.TXT: warning: older than a\\033]2;X.DRW; listed as it stands, not regenerated\n");
+}
+
 }  // namespace
 }  // namespace reliability
