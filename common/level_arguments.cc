@@ -43,7 +43,7 @@ std::string misreading_of(std::string_view typed, const LevelArgument& argument)
   if (plain) return "";
   std::string reading = argument.first == argument.last ? formatted("%d", argument.first)
                                                         : formatted("%d-%d", argument.first, argument.last);
-  return std::string(typed) + " is read as " + reading;
+  return shown(typed) + " is read as " + reading;
 }
 
 }  // namespace
@@ -106,8 +106,8 @@ CommandLine read_command_line(const std::vector<std::string>& arguments, const L
       case LevelArgument::Kind::name:
         line.level_list.push_back(rules.upper_case_names ? upper_case(argument.name) : argument.name);
         if (arguments[next].size() > kNameLength) {
-          line.warnings.push_back(formatted("%s is cut to %zu characters: %s", arguments[next].c_str(), kNameLength,
-                                           line.level_list.back().c_str()));
+          line.warnings.push_back(formatted("%s is cut to %zu characters: %s", shown(arguments[next]).c_str(),
+                                           kNameLength, shown(line.level_list.back()).c_str()));
         }
         break;
       case LevelArgument::Kind::rejected:

@@ -159,7 +159,7 @@ class ExportReader {
   [[noreturn]] void export_changed() {
     fatal(prando_status::kExportNotRead,
           formatted("\nError: %s changed while it was being read; nothing is taken from it!\n",
-                    export_.export_path.c_str()),
+                    shown(export_.export_path).c_str()),
           {export_.export_path, 0, "another program changed it while it was read; run again once it is complete"});
   }
 

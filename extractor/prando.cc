@@ -112,10 +112,11 @@ void warn_of_export_taken_as_name(const std::vector<std::string>& arguments, con
   bool looks_like_export = first.find('/') != std::string::npos || first.find('\\') != std::string::npos ||
                            (first.size() >= 4 && equal_ignoring_case(first.substr(first.size() - 4), ".TXT"));
   if (first.empty() || is_ascii_letter(first[0]) || !looks_like_export) return;
+  const std::string typed = shown(first);
   output.warning({"", 0,
                   formatted("%s is taken as a background name, not an export: name an export by its path with "
                             "--export %s",
-                            first.c_str(), first.c_str())});
+                            typed.c_str(), typed.c_str())});
 }
 
 // The export that --export names: the path as typed, with ".TXT" when its
@@ -158,7 +159,8 @@ void list_export(const Request& request, RunState& run, const std::string& expor
   if (export_is_stale(export_path)) {
     std::string drawing_path = drawing_of(export_path);
     run.output.warning(
-        {export_path, 0, formatted("older than %s; listed as it stands, not regenerated", drawing_path.c_str())});
+        {export_path, 0,
+         formatted("older than %s; listed as it stands, not regenerated", shown(drawing_path).c_str())});
   }
   ExportState export_state;
   export_state.export_path = export_path;

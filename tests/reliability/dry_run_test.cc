@@ -341,13 +341,13 @@ struct LostReportCase {
   const char* mode;  // empty: a real run
   bool closed;       // standard output closed; otherwise /dev/full
   int status;
-  std::string errors;  // what standard error must hold
+  std::string errors;  // the whole of standard error
 };
 
 // The whole answer of a dry run or a check is its report: one that cannot
 // be written (a full device, a closed standard output) ends the run with
-// status 10 and says so. A real run's status tells about its files, as
-// before, and a warning says that the report was lost.
+// status 10 and says so, once. A real run's status tells about its files,
+// as before, and a warning says that the report was lost.
 TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
   const std::string full = "standard output cannot be written (No space left on device)";
   const std::string closed = "standard output cannot be written (Bad file descriptor)";
@@ -375,8 +375,24 @@ TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
     RunResult result = run_tool(each.tool.program, arguments, scratch.path(), options);
     ASSERT_TRUE(result.exited) << describe(result);
     EXPECT_EQ(result.status, each.status) << describe(result);
-    EXPECT_NE(result.errors.find(each.errors), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors, each.errors);
   }
+}
+
+// A listing of an export older than its drawing lists it as it stands and
+// warns of it, the names in the warning escaped as in every message; the
+// list itself, read by a makefile, holds the name as it is.
+TEST(Listing, AStaleExportIsListedAndWarnedOfWithItsNamesEscaped) {
+  ScratchDirectory scratch;
+  const std::string name = "a\033]2;X";
+  write_bytes(scratch.path() / (name + ".TXT"), sample_export());
+  ASSERT_TRUE(test_support::set_modification_time(scratch.path() / (name + ".TXT"), kOldStamp, 0));
+  write_bytes(scratch.path() / (name + ".DRW"), "a drawing made after its export\n");
+  RunResult result = run_tool(prando_path(), {"--list", "--export", name + ".TXT", "2"}, scratch.path());
+  ASSERT_TRUE(result.exited) << describe(result);
+  EXPECT_EQ(result.status, 0) << describe(result);
+  EXPECT_EQ(result.output, "level02\tLEVEL02.LEV\t" + name + ".TXT\n");
+  EXPECT_EQ(result.errors, "a\\033]2;X.TXT: warning: older than a\\033]2;X.DRW; listed as it stands, not regenerated\n");
 }
 
 }  // namespace

@@ -282,6 +282,92 @@ TEST(HeldName, AWaitLimitThatIsNoWholeNumberInRangeIsWarnedOfAndTheDefaultTaken)
 }
 
 #ifndef _WIN32
+// A name a run of either tool holds while it puts its file in place: its
+// temporary name, claimed, or its target, open and locked.
+struct Held {
+  ToolRun run;
+  bool target;
+  std::string name() const { return target ? run.target : run.temporary; }
+};
+
+std::vector<Held> every_held_name() {
+  return {{prando_run(), false}, {prando_run(), true}, {toskaren_run(), false}, {toskaren_run(), true}};
+}
+
+// Lays the run's folder out with the held name of `held` taken by `holder`.
+void lay_out_held(const fs::path& folder, const Held& held, platform::File& holder) {
+  lay_out(folder);
+  if (!held.target) {
+    hold_name(folder, held.name(), holder);
+    return;
+  }
+  int error = 0;
+  holder = platform::open_for_reading((folder / held.name()).string(), error);
+  ASSERT_EQ(platform::try_lock(holder, error), platform::Lock::locked) << error;
+}
+
+// A run waits for another that holds its temporary name or its target for
+// as long as the other holds it, within the limit, however often it looks
+// meanwhile: here its pauses are cut to a hundredth by the preloaded
+// library, so that it looks a hundred times as often, and the holder lets
+// go once the run has said that it waits, after a second.
+TEST(HeldName, ARunWaitsAsLongAsTheHolderHoldsWithinTheLimit) {
+  for (const Held& held : every_held_name()) {
+    const ToolRun& run = held.run;
+    SCOPED_TRACE(run.target + ", " + held.name() + " held");
+    const std::string replaced = new_text(run);
+    ScratchDirectory scratch;
+    platform::File holder;
+    lay_out_held(scratch.path(), held, holder);
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, "SYNC_SHIM_QUICK_SLEEPS=1",
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.time_limit_seconds = 30;
+    StartedTool started = start_tool(run.program, run.arguments, scratch.path(), options);
+    const std::string note = held.name() + ": note: waiting for another run that holds it";
+    std::string errors;
+    while (errors.find(note) == std::string::npos && !test_support::process_has_ended(started.process)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      errors = read_bytes(started.errors_path);
+    }
+    int error = 0;
+    platform::close_file(holder, error);
+    RunResult result = finish_tool(started);
+    ASSERT_TRUE(result.exited) << describe(result);
+    EXPECT_EQ(result.status, 0) << describe(result) << result.errors;
+    EXPECT_NE(result.errors.find(note), std::string::npos) << "the run ended before it said that it waits\n"
+                                                           << result.errors;
+    EXPECT_TRUE(read_bytes(scratch.path() / run.target) == replaced) << "the target is not the new text";
+  }
+}
+
+// A wait too short to notice is not told: a run that finds its temporary
+// name or its target held, and has it on its next look, says nothing on
+// standard error.
+TEST(HeldName, AWaitTooShortToNoticeIsNotTold) {
+  for (const Held& held : every_held_name()) {
+    const ToolRun& run = held.run;
+    SCOPED_TRACE(run.target + ", " + held.name() + " held");
+    ScratchDirectory scratch;
+    ScratchDirectory signals;
+    platform::File holder;
+    lay_out_held(scratch.path(), held, holder);
+    // Paused before its second look, when it has found the name held once.
+    const fs::path marker = signals.path() / "paused";
+    StartedTool started;
+    ASSERT_TRUE(start_paused(run.program, run.arguments, scratch.path(), "SYNC_SHIM_PAUSE_LOCK=" + held.name(), marker,
+                             started, {"SYNC_SHIM_PAUSE_LOCK_AT=2"}))
+        << "the run never looked at " << held.name() << " twice";
+    int error = 0;
+    platform::close_file(holder, error);
+    fs::remove(marker);
+    RunResult result = finish_tool(started);
+    ASSERT_TRUE(result.exited) << describe(result);
+    EXPECT_EQ(result.status, 0) << describe(result);
+    EXPECT_EQ(result.errors, "");
+  }
+}
+
 // A target that did not exist, saved meanwhile by somebody under its name
 // in another case while the run waited for another run: the run leaves
 // that file alone and says what stands there.

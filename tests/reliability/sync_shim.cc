@@ -14,14 +14,20 @@
 // SYNC_SHIM_PAUSE_LOCK=NAME:MARKER the first lock taken on the file NAME
 // waits: the shim makes the file MARKER and locks only once the test has
 // removed it, so that the test can act between the tool's opening of the
-// file and its lock. With SYNC_SHIM_PAUSE_READ=NAME:MARKER the first read of
-// the file NAME that returns bytes waits after it in the same way, so that
-// the test can change the file part of the way through its reading.
+// file and its lock; with SYNC_SHIM_PAUSE_LOCK_AT=N besides, the N-th lock
+// taken on it waits instead, so that the test can act once the tool has
+// found the file held N - 1 times. With SYNC_SHIM_PAUSE_READ=NAME:MARKER the
+// first read of the file NAME that returns bytes waits after it in the same
+// way, so that the test can change the file part of the way through its
+// reading. With SYNC_SHIM_QUICK_SLEEPS set, every sleep of the tool
+// (nanosleep) lasts a hundredth of what it asks, so that a tool waiting for
+// another looks again a hundred times as often.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -236,12 +242,27 @@ extern "C" int rename(const char* from, const char* to) {
 
 extern "C" int flock(int handle, int operation) {
   static bool paused = false;
+  static int locks = 0;
   std::string marker;
   if (!paused && pause_setting("SYNC_SHIM_PAUSE_LOCK", name_of_descriptor(handle), marker)) {
-    paused = true;
-    pause_at(marker);
+    const char* at = std::getenv("SYNC_SHIM_PAUSE_LOCK_AT");
+    if (++locks >= (at != nullptr ? std::atoi(at) : 1)) {
+      paused = true;
+      pause_at(marker);
+    }
   }
   using Lock = int (*)(int, int);
   Lock real = reinterpret_cast<Lock>(::dlsym(RTLD_NEXT, "flock"));
   return real(handle, operation);
+}
+
+extern "C" int nanosleep(const struct timespec* wanted, struct timespec* left) {
+  using Sleep = int (*)(const struct timespec*, struct timespec*);
+  Sleep real = reinterpret_cast<Sleep>(::dlsym(RTLD_NEXT, "nanosleep"));
+  if (std::getenv("SYNC_SHIM_QUICK_SLEEPS") == nullptr || wanted == nullptr) return real(wanted, left);
+  long long nanoseconds = (static_cast<long long>(wanted->tv_sec) * 1000000000LL + wanted->tv_nsec) / 100;
+  struct timespec quick;
+  quick.tv_sec = static_cast<time_t>(nanoseconds / 1000000000LL);
+  quick.tv_nsec = static_cast<long>(nanoseconds % 1000000000LL);
+  return real(&quick, nullptr);
 }

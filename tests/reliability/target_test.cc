@@ -210,37 +210,118 @@ TEST(Target, AnEditInPlaceWithinTheSameSecondIsKeptOnWholeSecondTimes) {
   FAIL() << "no attempt kept within one second";
 }
 
-// An export rewritten by another program while prando reads it, here after
-// its first read, with the objects of another version: the run takes
-// nothing from it, says so, and leaves the level file as it was.
-TEST(Target, AnExportRewrittenWhileItIsReadGivesNothing) {
-  ScratchDirectory scratch;
-  ScratchDirectory signals;
-  const fs::path& folder = scratch.path();
-  lay_out(folder);
-  const fs::path export_path = folder / "LEV01-10.TXT";
-  // Written well before the run, so that the rewrite gets a time of its own.
-  fs::last_write_time(export_path, fs::last_write_time(export_path) - std::chrono::hours(1));
-  std::string other_version = sample_export();
-  ASSERT_NE(other_version.find("brick:    "), std::string::npos);
-  other_version.replace(other_version.find("brick:    "), 10, "brack:    ");
-  const std::string old_level = read_bytes(folder / "LEVEL02.LEV");
-  const fs::path marker = signals.path() / "paused";
+// The sample export with one object renamed: another version of the same
+// size.
+std::string other_version_of_the_export() {
+  std::string text = sample_export();
+  EXPECT_NE(text.find("brick:    "), std::string::npos);
+  text.replace(text.find("brick:    "), 10, "brack:    ");
+  return text;
+}
+
+// Runs prando with `arguments` in `folder`, stops it after its first read
+// of the export `export_name`, lets another program write `other_version`
+// into that file and lets the run go on; false when the run never read it.
+bool run_with_export_rewritten(const fs::path& folder, const std::vector<std::string>& arguments,
+                               const std::string& export_name, const std::string& other_version,
+                               const fs::path& marker, RunResult& result) {
   StartedTool started;
-  ASSERT_TRUE(start_paused(prando_path(), {"2"}, folder, "SYNC_SHIM_PAUSE_READ=LEV01-10.TXT", marker, started))
-      << "the run never read the export";
-  write_bytes(export_path, other_version);
+  if (!start_paused(prando_path(), arguments, folder, "SYNC_SHIM_PAUSE_READ=" + export_name, marker, started)) {
+    finish_tool(started);
+    return false;
+  }
+  write_bytes(folder / export_name, other_version);
   fs::remove(marker);
-  RunResult result = finish_tool(started);
+  result = finish_tool(started);
+  return true;
+}
+
+// The run took nothing from the export that changed while it read it: it
+// says so, naming the export as `shown_name`, and the level file is as it was.
+void expect_nothing_taken(const RunResult& result, const std::string& shown_name, const fs::path& folder,
+                          const std::string& old_level) {
   ASSERT_TRUE(result.exited) << describe(result);
   EXPECT_EQ(result.status, prando_status::kExportNotRead) << describe(result);
-  EXPECT_NE(result.output.find("Error: LEV01-10.TXT changed while it was being read; nothing is taken from it!\n"),
+  EXPECT_NE(result.output.find("Error: " + shown_name + " changed while it was being read; nothing is taken from it!\n"),
             std::string::npos)
       << result.output;
-  EXPECT_NE(result.errors.find("LEV01-10.TXT: error: another program changed it while it was read"), std::string::npos)
+  EXPECT_NE(result.errors.find(shown_name + ": error: another program changed it while it was read"),
+            std::string::npos)
       << result.errors;
   EXPECT_TRUE(read_bytes(folder / "LEVEL02.LEV") == old_level) << "the level file was written";
   EXPECT_FALSE(fs::exists(folder / "LEVEL02.$$$"));
+}
+
+// An export rewritten by another program while prando reads it, here after
+// its first read, with the objects of another version: the run takes
+// nothing from it, says so, and leaves the level file as it was; an export
+// named with a control character is named escaped.
+TEST(Target, AnExportRewrittenWhileItIsReadGivesNothing) {
+  struct Named {
+    std::vector<std::string> arguments;
+    std::string export_name;
+    std::string shown_name;
+  };
+  const Named exports[] = {
+      {{"2"}, "LEV01-10.TXT", "LEV01-10.TXT"},
+      {{"--export", "a\033]2;X.TXT", "2"}, "a\033]2;X.TXT", "a\\033]2;X.TXT"},
+  };
+  for (const Named& named : exports) {
+    SCOPED_TRACE(named.shown_name);
+    ScratchDirectory scratch;
+    ScratchDirectory signals;
+    const fs::path& folder = scratch.path();
+    lay_out(folder);
+    const fs::path export_path = folder / named.export_name;
+    write_bytes(export_path, sample_export());
+    // Written well before the run, so that the rewrite gets a time of its own.
+    fs::last_write_time(export_path, fs::last_write_time(export_path) - std::chrono::hours(1));
+    const std::string old_level = read_bytes(folder / "LEVEL02.LEV");
+    RunResult result;
+    ASSERT_TRUE(run_with_export_rewritten(folder, named.arguments, named.export_name, other_version_of_the_export(),
+                                          signals.path() / "paused", result))
+        << "the run never read the export";
+    expect_nothing_taken(result, named.shown_name, folder, old_level);
+  }
+}
+
+// On whole-second times an export rewritten in place while prando reads
+// it, with the same size and within the second the run opened it in,
+// leaves size and times as they were: its text shows it, and the run takes
+// nothing from it.
+TEST(Target, AnExportRewrittenInPlaceWithinTheSameSecondGivesNothingOnWholeSecondTimes) {
+  ScratchDirectory scratch;
+  ScratchDirectory signals;
+  const fs::path folder = scratch.path() / "disk";
+  fs::create_directories(folder);
+  CoarseDisk disk(folder);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no file system with whole-second times could be mounted (root, mkfs.ext4, loop)";
+  }
+  const std::string other_version = other_version_of_the_export();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    // All of it early in one second.
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)));
+    lay_out(folder);
+    const fs::path export_path = folder / "LEV01-10.TXT";
+    struct stat before {};
+    ASSERT_EQ(::stat(export_path.c_str(), &before), 0);
+    ASSERT_EQ(before.st_ctim.tv_nsec, 0) << "the times of this file system are not whole seconds";
+    const std::string old_level = read_bytes(folder / "LEVEL02.LEV");
+    RunResult result;
+    ASSERT_TRUE(run_with_export_rewritten(folder, {"2"}, "LEV01-10.TXT", other_version, signals.path() / "paused",
+                                          result))
+        << "the run never read the export";
+    struct stat after {};
+    ASSERT_EQ(::stat(export_path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino) << "the export was not rewritten in place";
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec) continue;  // the second ran out: the times tell
+    expect_nothing_taken(result, "LEV01-10.TXT", folder, old_level);
+    return;
+  }
+  FAIL() << "no attempt rewrote the export within one second";
 }
 
 // prando on a level file and toskaren told to write its output over that

@@ -158,13 +158,16 @@ bool running_as_root() { return ::geteuid() == 0; }
 
 #ifdef SYNC_SHIM_PATH
 bool start_paused(const std::string& program, const std::vector<std::string>& arguments, const fs::path& directory,
-                  const std::string& pause, const fs::path& marker, StartedTool& started) {
+                  const std::string& pause, const fs::path& marker, StartedTool& started,
+                  const std::vector<std::string>& environment) {
   RunOptions options;
   options.environment = {std::string("LD_PRELOAD=") + SYNC_SHIM_PATH, pause + ":" + marker.string(),
                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+  options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   options.time_limit_seconds = 30;
   started = start_tool(program, arguments, directory, options);
-  for (int waited = 0; !fs::exists(marker) && waited < 20000; ++waited) {
+  for (int waited = 0; !fs::exists(marker) && waited < 20000 && !test_support::process_has_ended(started.process);
+       ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return fs::exists(marker);

@@ -24,6 +24,9 @@
 //               0, writing nothing: a conversion that hangs, in a process
 //               group that a polite signal does not end (POSIX systems
 //               only)
+//   hang-helper FILE  the same, but only the helper ignores SIGTERM: the
+//               converter itself ends by it and leaves the helper running
+//               in its group (POSIX systems only)
 //
 // Anything else ends it with status 127 and a message on standard error.
 #include <cctype>
@@ -128,13 +131,15 @@ void print_ignored_signals() {
     std::printf("[ignored signals:%s]\n", numbers.empty() ? " none" : numbers.c_str());
 }
 
-int hang(const std::string& file) {
+// `converter_too`: the converter ignores SIGTERM as its helper does.
+int hang(const std::string& file, bool converter_too) {
     ::signal(SIGTERM, SIG_IGN);
     pid_t helper = ::fork();
     if (helper == 0) {
         ::sleep(60);
         std::_Exit(0);
     }
+    if (!converter_too) ::signal(SIGTERM, SIG_DFL);
     {
         std::ofstream out(file + ".part", std::ios::binary);
         out << ::getpid() << "\n" << helper << "\n";
@@ -163,7 +168,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return copy_drawing(name);
     }
-    if (starts_with(behaviour, "hang ")) return hang(behaviour.substr(5));
+    if (starts_with(behaviour, "hang ")) return hang(behaviour.substr(5), true);
+    if (starts_with(behaviour, "hang-helper ")) return hang(behaviour.substr(12), false);
 #endif
     if (starts_with(behaviour, "log ")) {
         log_run(behaviour.substr(4), argc, argv);

@@ -461,62 +461,76 @@ bool process_is_gone(pid_t pid) {
 
 // A converter that hangs is not a silent hang: after a second prando says
 // on standard error that it is still running, and how to stop it. SIGTERM
-// to prando is passed on to the converter's process group; a converter that
-// ignores it, and the helper it started, are killed after the grace time,
-// and prando ends by the signal: nothing of the conversion outlives the run.
+// to prando is passed on to the converter's process group; what of the
+// group ignores it, the converter and its helper or the helper alone, is
+// killed after the grace time, and prando ends by the signal: nothing of
+// the conversion outlives the run.
 TEST_F(RegenerationTest, AHungConverterIsNamedAndEndsWithTheRunEvenWhenItIgnoresTheSignal) {
+    struct Hang {
+        const char* what;
+        const char* behaviour;  // FAKE_CONVERTER, with the file of process ids after it
+    };
+    const Hang hangs[] = {
+        {"the converter and its helper ignore SIGTERM", "hang "},
+        {"only the converter's helper ignores SIGTERM", "hang-helper "},
+    };
     install_program(FAKE_CONVERTER_PATH, bin(), "FENTALOR");
     write_file(work() / "LEV01-10.DRW", kStaleExport);
     set_stamp(work() / "LEV01-10.DRW", kSomeTime + 2);
-    const fs::path pids_file = scratch_.path() / "pids";
-    test_support::ProcessOptions options;
-    options.directory = work();
-    options.standard_output = scratch_.path() / "stdout";
-    options.standard_error = scratch_.path() / "stderr";
-    options.environment = {"PATH=" + bin().string(), "FAKE_CONVERTER=hang " + pids_file.string()};
-    test_support::Process prando = test_support::start_process(PRANDO_PATH, {"5"}, options);
+    for (const Hang& hang : hangs) {
+        SCOPED_TRACE(hang.what);
+        const fs::path pids_file = scratch_.path() / "pids";
+        fs::remove(pids_file);
+        test_support::ProcessOptions options;
+        options.directory = work();
+        options.standard_output = scratch_.path() / "stdout";
+        options.standard_error = scratch_.path() / "stderr";
+        options.environment = {"PATH=" + bin().string(),
+                               "FAKE_CONVERTER=" + std::string(hang.behaviour) + pids_file.string()};
+        test_support::Process prando = test_support::start_process(PRANDO_PATH, {"5"}, options);
 
-    const std::string note =
-        "LEV01-10.DRW: note: the converter FENTALOR (" + (bin() / "FENTALOR").string() + ", process ";
-    std::string errors;
-    for (int waited = 0; waited < 10000 && errors.find(note) == std::string::npos; waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        errors = read_file(options.standard_error);
-    }
-    std::vector<pid_t> converter_pids;
-    {
-        std::ifstream pids(pids_file);
-        for (long pid = 0; pids >> pid;) converter_pids.push_back(static_cast<pid_t>(pid));
-    }
-    ::kill(static_cast<pid_t>(prando.id), SIGTERM);
-    bool ended = false;
-    for (int waited = 0; waited < 10000 && !(ended = test_support::process_has_ended(prando)); waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!ended) test_support::kill_process(prando);
-    test_support::ProcessResult outcome = test_support::wait_for_process(prando);
-    // A process killed as prando ends may take a moment to be gone on a busy
-    // machine; one that was never killed sleeps on for a minute.
-    std::vector<bool> gone;
-    for (pid_t pid : converter_pids) {
-        bool is_gone = process_is_gone(pid);
-        for (int waited = 0; waited < 5000 && !is_gone; waited += 20) {
+        const std::string note =
+            "LEV01-10.DRW: note: the converter FENTALOR (" + (bin() / "FENTALOR").string() + ", process ";
+        std::string errors;
+        for (int waited = 0; waited < 10000 && errors.find(note) == std::string::npos; waited += 20) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            is_gone = process_is_gone(pid);
+            errors = read_file(options.standard_error);
         }
-        gone.push_back(is_gone);
-    }
-    for (pid_t pid : converter_pids) ::kill(pid, SIGKILL);
+        std::vector<pid_t> converter_pids;
+        {
+            std::ifstream pids(pids_file);
+            for (long pid = 0; pids >> pid;) converter_pids.push_back(static_cast<pid_t>(pid));
+        }
+        ::kill(static_cast<pid_t>(prando.id), SIGTERM);
+        bool ended = false;
+        for (int waited = 0; waited < 10000 && !(ended = test_support::process_has_ended(prando)); waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) test_support::kill_process(prando);
+        test_support::ProcessResult outcome = test_support::wait_for_process(prando);
+        // A process killed as prando ends may take a moment to be gone on a
+        // busy machine; one that was never killed sleeps on for a minute.
+        std::vector<bool> gone;
+        for (pid_t pid : converter_pids) {
+            bool is_gone = process_is_gone(pid);
+            for (int waited = 0; waited < 5000 && !is_gone; waited += 20) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                is_gone = process_is_gone(pid);
+            }
+            gone.push_back(is_gone);
+        }
+        for (pid_t pid : converter_pids) ::kill(pid, SIGKILL);
 
-    EXPECT_NE(errors.find(note), std::string::npos) << errors;
-    EXPECT_NE(errors.find(") is still running on it; interrupt prando (Ctrl+C) to stop both\n"), std::string::npos)
-        << errors;
-    EXPECT_TRUE(ended) << "prando did not end within 10 seconds of SIGTERM";
-    EXPECT_FALSE(outcome.exited);
-    EXPECT_EQ(outcome.signal_number, SIGTERM);
-    ASSERT_EQ(converter_pids.size(), 2u) << "the converter wrote no process ids";
-    EXPECT_TRUE(gone[0]) << "the converter outlived prando";
-    EXPECT_TRUE(gone[1]) << "the converter's helper outlived prando";
+        EXPECT_NE(errors.find(note), std::string::npos) << errors;
+        EXPECT_NE(errors.find(") is still running on it; interrupt prando (Ctrl+C) to stop both\n"), std::string::npos)
+            << errors;
+        EXPECT_TRUE(ended) << "prando did not end within 10 seconds of SIGTERM";
+        EXPECT_FALSE(outcome.exited);
+        EXPECT_EQ(outcome.signal_number, SIGTERM);
+        ASSERT_EQ(converter_pids.size(), 2u) << "the converter wrote no process ids";
+        EXPECT_TRUE(gone[0]) << "the converter outlived prando";
+        EXPECT_TRUE(gone[1]) << "the converter's helper outlived prando";
+    }
 }
 
 // prando ignores SIGXFSZ for itself, so that a file size limit shows as a

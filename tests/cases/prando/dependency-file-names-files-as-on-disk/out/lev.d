@@ -1,0 +1,1 @@
+LEVEL01.LEV level02.lev: lev01-10.txt
