@@ -100,6 +100,12 @@ void fatal(int status, std::string message, Diagnostic diagnostic) {
   throw Failure{status, std::move(message), std::move(diagnostic)};
 }
 
+void end_with_answer(std::string text, const char* what) {
+  Failure end{exit_status::kSuccess, std::move(text), {}};
+  end.answer = what;
+  throw end;
+}
+
 void fatal_usage_error(int status, std::string text) {
   throw Failure{status, "", {"", 0, std::move(text)}, true};
 }
@@ -159,6 +165,7 @@ int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vec
   std::set_new_handler(end_run_out_of_memory);
   platform::begin_run();
   int status = 0;
+  const char* answer = nullptr;
   try {
     status = body(platform::command_line_arguments(argc, argv));
   } catch (const Failure& failure) {
@@ -169,8 +176,14 @@ int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vec
       print_diagnostic(diagnostic_line(tool, "error", failure.diagnostic));
     }
     status = failure.status;
+    answer = failure.answer;
   }
   int error = flush_output();
+  if (error != 0 && answer != nullptr) {
+    print_diagnostic(diagnostic_line(
+        tool, "error", {"", 0, "standard output cannot be written (" + error_text(error) + "): " + answer + " is lost"}));
+    return exit_status::kAnswerNotWritten;
+  }
   if (error != 0 && status != exit_status::kReportNotWritten) {
     print_diagnostic(diagnostic_line(
         tool, "warning", {"", 0, "standard output cannot be written (" + error_text(error) + "): the run's report is lost"}));

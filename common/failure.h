@@ -35,11 +35,20 @@ struct Failure {
   // The diagnostic is a command line's mistake, told as other command-line
   // tools tell it (usage_error_lines) rather than as an error line.
   bool usage_error = false;
+  // The message is the run's whole answer ("the help text"): when it cannot
+  // be written, the run ends with exit_status::kAnswerNotWritten and says so.
+  const char* answer = nullptr;
 };
 
 // Ends the run with `message` on standard output, `diagnostic` on standard
 // error and exit status `status`.
 [[noreturn]] void fatal(int status, std::string message, Diagnostic diagnostic = {});
+
+// Ends the run with `text`, its whole answer, on standard output and exit
+// status 0; when the text cannot be written (a full device, a closed
+// standard output), with exit_status::kAnswerNotWritten and an error that
+// says `what` ("the help text") is lost.
+[[noreturn]] void end_with_answer(std::string text, const char* what);
 
 // Ends the run for a mistake in the command line, with nothing on standard
 // output: `text` on standard error in the form of usage_error_lines.
@@ -85,8 +94,9 @@ void print_diagnostic(const std::string& line);
 // message and diagnostic and returns its status. Standard
 // output is flushed in both cases. A failed write to standard output does
 // not change the status, which tells about the files, but a warning on
-// standard error says that the report was lost (a dry run or a check fails
-// instead: see RunOutput::completed_status).
+// standard error says that the report was lost (a dry run, a check or a
+// listing fails instead: see RunOutput::completed_status; so does an end
+// with an answer, end_with_answer).
 //
 // Memory that runs out ends the run at once, wherever it happens, with
 // "\nOut of memory!\n" (and "TOOL: error: out of memory") and status 9: the run's temporary file is removed

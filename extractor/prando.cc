@@ -70,7 +70,7 @@ const char kExitStatuses[] =
     "     8   A .LEV file or the dependency file cannot be opened, read,\n"
     "         written or put in its place, or it is another file of the run.\n"
     "     9   Out of memory.\n"
-    "    10   A dry run's or a check's report cannot be written.\n";
+    "    10   The report of a dry run, a check or --list cannot be written.\n";
 
 const ToolTexts kPrandoTexts = {.tool = "prando",
                                 .banner_line = "PRANDO 1.30",
@@ -254,6 +254,7 @@ int run_prando(const std::vector<std::string>& command_line) {
   const bool lists = prando_options(command).list;
   // A listing prints its lines and nothing else: no banner, no progress.
   run.output = RunOutput(kPrandoTexts.tool, command.mode, command.quiet || lists);
+  if (lists) run.output.answers_on_output("the listing");
   run.output.progress(banner_of(kPrandoTexts));
   const Request request = read_request(command, run.output);
   run.entry_found.assign(request.line.level_list.size(), false);
