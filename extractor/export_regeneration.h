@@ -16,8 +16,11 @@
 //
 // Ends the run with status 6 when the export cannot be regenerated: FENTALOR
 // is not on the search path, cannot be started, ends with a status other
-// than 0 or by a signal, or leaves the export beside the drawing missing or
-// still older than the drawing; no level file is then made from this export.
+// than 0 or by a signal, or leaves the export beside the drawing missing,
+// or untouched and still older than the drawing; no level file is then made
+// from this export. An export that FENTALOR wrote anew (its identity
+// changed while FENTALOR ran) is taken even when it is still older than a
+// drawing dated in the future, with a warning that says by how much.
 //
 // A dry run or a check runs nothing and reports the export as out of date:
 // "<export_path> would be regenerated from <drawing> first; its backgrounds

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -283,6 +284,34 @@ TEST_F(RegenerationTest, StaleExportIsRegeneratedByTheConverterFoundInLowerCase)
               "Reading object data...\nBRICK     GEM       ROCK      \n\n"
               "Creating LEVEL01.LEV...\b\b\b, done.\n");
     EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
+}
+
+// A drawing dated in the future stays newer than the export fentalor
+// writes now: the export written anew is read and the level file made, with
+// a warning of the skew, on this run and on the next, which converts again.
+TEST_F(RegenerationTest, AnExportWrittenAnewFromADrawingDatedInTheFutureIsReadWithAWarning) {
+    write_file(work() / "LEV01-10.DRW", drawing_text(sample_drawing()));
+    write_file(work() / "LEV01-10.TXT", kStaleExport);
+    const long long now = static_cast<long long>(std::time(nullptr));
+    set_stamp(work() / "LEV01-10.DRW", now + 3 * 3600 + 30);
+    set_stamp(work() / "LEV01-10.TXT", now - 60);
+    install_program(FENTALOR_PATH, bin(), "fentalor");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        fs::remove(work() / "LEVEL01.LEV");
+        test_support::ProcessOptions options;
+        options.directory = work();
+        options.environment.push_back("PATH=" + bin().string());
+        options.standard_error = scratch_.path() / "stderr";
+        RunResult prando = run_with(PRANDO_PATH, {"1"}, options);
+        EXPECT_EQ(prando.status, 0) << prando.output;
+        EXPECT_NE(prando.output.find("Updating LEV01-10.TXT...\n"), std::string::npos) << prando.output;
+        EXPECT_EQ(read_file(scratch_.path() / "stderr"),
+                  "LEV01-10.DRW: warning: its modification time is 3 h 0 min in the future (clock skew); the export "
+                  "LEV01-10.TXT, written anew by FENTALOR, is taken, but it looks older than the drawing, and every "
+                  "run makes it again, until then\n");
+        EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
+    }
 }
 
 TEST_F(RegenerationTest, ConverterGetsItsNameAsArgumentZeroAndThePathWithoutExtension) {
