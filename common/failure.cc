@@ -84,7 +84,9 @@ const ErrorText kErrorTexts[] = {
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic) {
   std::string where = diagnostic.file.empty() ? tool : shown(diagnostic.file);
   if (!diagnostic.file.empty() && diagnostic.line > 0) where += formatted(":%ld", diagnostic.line);
-  return where + ": " + kind + ": " + diagnostic.text + "\n";
+  std::string text = where + ": " + kind + ": " + diagnostic.text + "\n";
+  for (const Note& note : diagnostic.notes) text += (note.file.empty() ? tool : shown(note.file)) + ": note: " + note.text + "\n";
+  return text;
 }
 
 std::string shown(std::string_view text) { return escaped_text(text, platform::writes_to_terminal()); }

@@ -15,13 +15,23 @@
 // line of the file where the fault is, counted from 1 as an editor counts
 // them), "FILE: error: TEXT" otherwise, "TOOL: error: TEXT" when no file is
 // involved; warnings alike with "warning".
+// A diagnostic may be followed by notes that say where the tool looked and
+// what to try, a line each: "FILE: note: TEXT" ("TOOL: note: TEXT" when no
+// file is involved).
+struct Note {
+  std::string file;  // empty: the tool itself
+  std::string text;
+};
+
 struct Diagnostic {
   std::string file;  // empty: the tool itself
   long line = 0;     // 0: no line
   std::string text;
+  std::vector<Note> notes = {};
 };
 
-// "FILE:LINE: KIND: TEXT\n", "FILE: KIND: TEXT\n" or "TOOL: KIND: TEXT\n".
+// "FILE:LINE: KIND: TEXT\n", "FILE: KIND: TEXT\n" or "TOOL: KIND: TEXT\n",
+// then a line for each note.
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic);
 
 // The system's description of an error number as the tools print them

@@ -10,6 +10,7 @@
 #include "ascii_text.h"
 #include "dos_names.h"
 #include "failure.h"
+#include "open_failure.h"
 #include "platform/interrupt.h"
 #include "platform/replacement.h"
 
@@ -117,7 +118,7 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
       break;
     case Step::finding_target:
     case Step::opening_target:
-      return {target_name, 0, "cannot open: " + cause};
+      return {target_name, 0, "cannot open: " + cause, open_failure_notes(target_name, problem.error)};
     case Step::own_file:
       return {target_name, 0, "is another file of this run; nothing is written to it"};
     case Step::foreign_file:

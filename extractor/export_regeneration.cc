@@ -2,6 +2,7 @@
 
 #include "ascii_text.h"
 #include "failure.h"
+#include "open_failure.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "prando_status.h"
@@ -119,7 +120,7 @@ void check_regenerated(const platform::FileIdentity& drawing_stamp, const platfo
     platform::File opened = platform::open_for_reading(export_beside, error);
     if (!opened.is_open() && error != platform::kNoSuchFile) {
       fatal(prando_status::kExportNotOpened, formatted("Error %d opening file %s!\n", error, shown(export_beside).c_str()),
-            {export_beside, 0, "cannot open: " + error_text(error)});
+            {export_beside, 0, "cannot open: " + error_text(error), open_failure_notes(export_beside, error)});
     }
     fatal(prando_status::kExportNotRegenerated,
           formatted("Error: FENTALOR wrote no %s from %s!\n", regenerated_export(export_beside, export_path).c_str(),
@@ -223,5 +224,25 @@ bool export_is_stale(const std::string& export_path) {
   if (drawing_path.empty()) return false;
   std::string export_beside = drawing_path;
   replace_extension(export_beside, drawing_path.size() - 4, "TXT");
-  return drawing_is_newer(stamp_of(drawing_path), stamp_of(export_beside));
+  platform::FileIdentity export_stamp = stamp_of(export_beside);
+  return export_stamp.exists && drawing_is_newer(stamp_of(drawing_path), export_stamp);
+}
+
+std::vector<Note> missing_export_notes(const std::string& export_path, const char* not_converted) {
+  std::vector<Note> notes;
+  const std::string drawing_path = drawing_of(export_path);
+  if (!drawing_path.empty()) {
+    std::string export_beside = drawing_path;
+    replace_extension(export_beside, drawing_path.size() - 4, "TXT");
+    if (!stamp_of(drawing_path).exists) {
+      notes.push_back({drawing_path, "the drawing it is made from is missing too"});
+    } else if (not_converted != nullptr) {
+      notes.push_back({drawing_path, std::string("the export is made from this drawing, but ") + not_converted});
+    } else if (export_beside != export_path) {
+      notes.push_back({drawing_path, formatted("FENTALOR makes %s from it, not %s", shown(export_beside).c_str(),
+                                               shown(export_path).c_str())});
+    }
+  }
+  notes.push_back({"", "to read an export of another name, give it with -e FILE"});
+  return notes;
 }

@@ -156,14 +156,15 @@ void add_exports(const Request& request, RunFiles& files) {
 // --list: one line a background a run would take, "name<TAB>LEVEL
 // FILE<TAB>export", and nothing else; the export is read as it stands.
 void list_export(const Request& request, RunState& run, const std::string& export_path) {
+  ExportState export_state;
+  export_state.export_path = export_path;
+  export_state.listing = true;
   if (export_is_stale(export_path)) {
     std::string drawing_path = drawing_of(export_path);
     run.output.warning(
         {export_path, 0,
          formatted("older than %s; listed as it stands, not regenerated", shown(drawing_path).c_str())});
   }
-  ExportState export_state;
-  export_state.export_path = export_path;
   if (read_drawing_export(request.line, run, export_state) == ExportOutcome::nothing_requested) return;
   for (const BackgroundRecord& background : export_state.tables.background_table) {
     print_output(formatted("%s\t%s\t%s\n", lower_case(background.name).c_str(),
