@@ -79,14 +79,35 @@ const ErrorText kErrorTexts[] = {
     {122, "Disk quota exceeded"},
 };
 
+// The colour gcc gives each kind of diagnostic (its GCC_COLORS default).
+const char* colour_of(std::string_view kind) {
+  if (kind == "error") return "01;31";
+  if (kind == "warning") return "01;35";
+  return "01;36";
+}
+
+// "WHERE: KIND: TEXT\n", in colour: WHERE bold, KIND in its colour.
+std::string one_diagnostic_line(const std::string& where, const char* kind, const std::string& text, bool in_colour) {
+  if (!in_colour) return where + ": " + kind + ": " + text + "\n";
+  return "\033[01m" + where + ":\033[m \033[" + colour_of(kind) + "m" + kind + ":\033[m " + text + "\n";
+}
+
 }  // namespace
 
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic) {
+  const bool in_colour = diagnostics_in_colour();
   std::string where = diagnostic.file.empty() ? tool : shown(diagnostic.file);
   if (!diagnostic.file.empty() && diagnostic.line > 0) where += formatted(":%ld", diagnostic.line);
-  std::string text = where + ": " + kind + ": " + diagnostic.text + "\n";
-  for (const Note& note : diagnostic.notes) text += (note.file.empty() ? tool : shown(note.file)) + ": note: " + note.text + "\n";
+  std::string text = one_diagnostic_line(where, kind, diagnostic.text, in_colour);
+  for (const Note& note : diagnostic.notes) {
+    text += one_diagnostic_line(note.file.empty() ? tool : shown(note.file), "note", note.text, in_colour);
+  }
   return text;
+}
+
+bool diagnostics_in_colour() {
+  const char* no_colour = std::getenv("NO_COLOR");
+  return (no_colour == nullptr || *no_colour == '\0') && platform::errors_show_colours();
 }
 
 std::string shown(std::string_view text) { return escaped_text(text, platform::writes_to_terminal()); }

@@ -31,8 +31,15 @@ struct Diagnostic {
 };
 
 // "FILE:LINE: KIND: TEXT\n", "FILE: KIND: TEXT\n" or "TOOL: KIND: TEXT\n",
-// then a line for each note.
+// then a line for each note. When diagnostics_in_colour() says so, in the
+// colours of gcc's diagnostics: the file (or the tool) bold, "error:" bold
+// red, "warning:" bold magenta, "note:" bold cyan.
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic);
+
+// True when diagnostics go out in colour: standard error is a terminal that
+// shows colours (platform::errors_show_colours) and NO_COLOR is unset or
+// empty.
+bool diagnostics_in_colour();
 
 // The system's description of an error number as the tools print them
 // (Linux's, on every system): "No such file or directory" for 2.

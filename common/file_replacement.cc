@@ -48,8 +48,10 @@ class Wait {
     if (waited >= limit_) return false;
     if (!said_ && waited >= kQuietWait) {
       said_ = true;
-      print_diagnostic(formatted("%s: note: waiting for another run that holds it (at most %lld s)...\n", shown(path_).c_str(),
-                             static_cast<long long>(limit_.count())));
+      print_diagnostic(diagnostic_line(
+          running_tool(), "note",
+          {path_, 0,
+           formatted("waiting for another run that holds it (at most %lld s)...", static_cast<long long>(limit_.count()))}));
     }
     // Short pauses first, so that runs following each other lose little time.
     std::this_thread::sleep_for(waited < kQuietWait ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20));
@@ -788,9 +790,12 @@ void Replacement::put_in_place() {
   if (!owner_kept_) {
     platform::Entry entry;
     if (platform::look_at(target_.path, entry, error)) {
-      print_diagnostic(formatted("%s: warning: its owner %s could not be kept; it now belongs to %s\n",
-                                 shown(target_.path).c_str(), platform::name_of_user(target_owner_).c_str(),
-                                 platform::name_of_user(entry.owner).c_str()));
+      print_diagnostic(diagnostic_line(
+          running_tool(), "warning",
+          {target_.path, 0,
+           formatted("its owner %s could not be kept; it now belongs to %s",
+                     shown(platform::name_of_user(target_owner_)).c_str(),
+                     shown(platform::name_of_user(entry.owner)).c_str())}));
     }
   }
   if (!platform::flush_folder(platform::folder_of(target_.path), error)) fail(Step::flushing_folder, error);

@@ -143,9 +143,11 @@ void check_regenerated(const platform::FileIdentity& drawing_stamp, const platfo
 // A conversion that takes a while is not a silent hang: a note on standard
 // error names the converter, the drawing and how to stop both.
 void say_still_running(const std::string& converter, const std::string& drawing_path, long process_id) {
-  print_diagnostic(formatted("%s: note: the converter FENTALOR (%s, process %ld) is still running on it; "
-                             "interrupt prando (Ctrl+C) to stop both\n",
-                             shown(drawing_path).c_str(), shown(converter).c_str(), process_id));
+  print_diagnostic(diagnostic_line(running_tool(), "note",
+                                   {drawing_path, 0,
+                                    formatted("the converter FENTALOR (%s, process %ld) is still running on it; "
+                                              "interrupt prando (Ctrl+C) to stop both",
+                                              shown(converter).c_str(), process_id)}));
 }
 
 // What FENTALOR is given for the drawing `drawing_path`, whose file name

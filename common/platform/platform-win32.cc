@@ -13,6 +13,8 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -153,6 +155,16 @@ void begin_run() {
 bool writes_to_terminal() {
   static const bool terminal = _isatty(_fileno(stdout)) != 0 || _isatty(_fileno(stderr)) != 0;
   return terminal;
+}
+
+bool errors_show_colours() {
+  const char* terminal = std::getenv("TERM");
+  if (terminal != nullptr && std::strcmp(terminal, "dumb") == 0) return false;
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (errors == nullptr || errors == INVALID_HANDLE_VALUE || !GetConsoleMode(errors, &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(errors, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {

@@ -42,6 +42,13 @@ void begin_run();
 // run.
 bool writes_to_terminal();
 
+// True when standard error is a terminal that shows the colours of ANSI
+// escape sequences: on POSIX systems a terminal with TERM set to another
+// kind than "dumb"; on Windows a console that takes them (the sequences
+// are switched on for it), unless TERM is "dumb". Asked anew each time, so
+// that standard error sent elsewhere meanwhile is seen.
+bool errors_show_colours();
+
 // The tool's arguments after argument 0, in UTF-8 (on Windows taken from
 // the wide-character command line, whatever the code page).
 std::vector<std::string> command_line_arguments(int argc, char** argv);
