@@ -3,7 +3,6 @@
 // cyan; never when the terminal cannot show colours (TERM=dumb, no TERM)
 // or the user asks for none (NO_COLOR), and never in a file (the golden
 // cases read standard error from files). (POSIX systems: terminals.)
-#include <pty.h>
 #include <unistd.h>
 
 #include <string>
@@ -22,22 +21,12 @@ namespace {
 // export with its notes. The terminal turns each line end into CR LF.
 std::string errors_on_a_terminal(const std::vector<std::string>& environment) {
   ScratchDirectory scratch;
-  int terminal = -1;
-  int tool_side = -1;
-  EXPECT_EQ(::openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
   test_support::ProcessOptions options;
   options.directory = scratch.path();
   options.environment = environment;
-  options.child_setup = [tool_side]() { return ::dup2(tool_side, STDERR_FILENO) >= 0; };
-  test_support::Process tool = test_support::start_process(prando_path(), {"2,3"}, options);
-  ::close(tool_side);
-  std::string shown;
-  char buffer[256];
-  for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, count);
-  ::close(terminal);
-  test_support::ProcessResult result = test_support::wait_for_process(tool);
-  EXPECT_TRUE(result.exited && result.status == prando_status::kExportNotOpened) << result.status;
-  return shown;
+  TerminalRun run = run_on_a_terminal(STDERR_FILENO, prando_path(), {"2,3"}, options);
+  EXPECT_TRUE(run.result.exited && run.result.status == prando_status::kExportNotOpened) << run.result.status;
+  return run.shown;
 }
 
 const char kPlain[] =

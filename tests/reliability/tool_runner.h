@@ -69,6 +69,18 @@ std::string describe(const RunResult& result);
 // True when the process runs as root and lowered rights can be had.
 bool running_as_root();
 
+#ifndef _WIN32
+// What a program shows on a terminal that its descriptor `descriptor`
+// (standard output or standard error) is, until it ends; the terminal
+// turns each line end into CR LF. `options` gives the rest of its setup.
+struct TerminalRun {
+  std::string shown;
+  test_support::ProcessResult result;
+};
+TerminalRun run_on_a_terminal(int descriptor, const std::string& program, const std::vector<std::string>& arguments,
+                              test_support::ProcessOptions options);
+#endif
+
 #ifdef SYNC_SHIM_PATH
 // Starts `program` with the preloaded library pausing it as `pause` says
 // ("SYNC_SHIM_PAUSE_LOCK=NAME" or "SYNC_SHIM_PAUSE_READ=NAME"), with the
