@@ -60,7 +60,8 @@ const char kExitStatuses[] =
     "\nExit status:\n"
     "     0   The run is complete; and after --help or --version.\n"
     "     1   No argument asks for anything, or an unknown option; with\n"
-    "         --check, a .LEV file would be created or changed.\n"
+    "         --check, a .LEV file would be created or changed, or a\n"
+    "         background asked for is in no export read.\n"
     "     2   An export cannot be opened.\n"
     "     3   An export cannot be read, ends too early, has a data line of\n"
     "         the wrong form, or changed while it was read.\n"
@@ -172,9 +173,10 @@ void list_export(const Request& request, RunState& run, const std::string& expor
   }
 }
 
-// Warns, at the end of a run, of the backgrounds asked for by name or number
-// that no export read holds, once each.
-void warn_of_backgrounds_not_found(const CommandLine& line, const RunState& run) {
+// The backgrounds asked for by name or number that no export read holds,
+// once each, as the messages name them: "\"level07\", \"back9\""; empty when
+// every one was found.
+std::string backgrounds_not_found(const CommandLine& line, const RunState& run) {
   std::vector<std::string> missing;
   const std::vector<std::string>& level_list = line.level_list;
   for (size_t k = 0; k < level_list.size(); ++k) {
@@ -183,10 +185,29 @@ void warn_of_backgrounds_not_found(const CommandLine& line, const RunState& run)
       missing.push_back(level_list[k]);
     }
   }
-  if (missing.empty()) return;
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "\"" : ", \"") + shown(name) + "\"";
-  run.output.warning({"", 0, formatted("no export read holds %s", names.c_str())});
+  return names;
+}
+
+// Warns of the backgrounds `not_found`; a check fails on them instead (see
+// completed_status).
+void warn_of_backgrounds_not_found(const std::string& not_found, const RunState& run) {
+  if (!not_found.empty() && run.output.mode() != RunMode::check) {
+    run.output.warning({"", 0, "no export read holds " + not_found});
+  }
+}
+
+// The status of a run that completed. A check cannot confirm a background
+// that no export read holds, so that a typo would pass: it ends with an
+// error and status 1 once its report is out.
+int completed_status(const std::string& not_found, const RunState& run) {
+  const int status = run.output.completed_status();
+  if (!not_found.empty() && run.output.mode() == RunMode::check) {
+    fatal(prando_status::kBackgroundNotFound, "",
+          {"", 0, "no export read holds " + not_found + ": a check fails on what it cannot confirm"});
+  }
+  return status;
 }
 
 // Processes one export: regeneration, reading, and the level file of every
@@ -266,10 +287,11 @@ int run_prando(const std::vector<std::string>& command_line) {
     if (run.export_processed) run.output.progress("\n\n");
     process_export(request, run, export_path);
   }
-  if (request.line.level_arguments_given) warn_of_backgrounds_not_found(request.line, run);
+  const std::string not_found = request.line.level_arguments_given ? backgrounds_not_found(request.line, run) : "";
+  warn_of_backgrounds_not_found(not_found, run);
   write_dependency_file(command.dependencies, run.level_files_done, run.files_read, run.files, run.output,
                         prando_status::kLevelFileFailed);
-  return run.output.completed_status();
+  return completed_status(not_found, run);
 }
 
 }  // namespace
