@@ -42,8 +42,9 @@ const char kEndOfOptions[] =
 const char kExitStatuses[] =
     "\nExit status:\n"
     "     0   The main levels file is complete; and after --help or --version.\n"
-    "     1   No argument, no level, or an unknown option; with --check, the\n"
-    "         main levels file would be created or changed.\n"
+    "     1   No argument, no level, an unknown option, or help or version\n"
+    "         text that cannot be written; with --check, the main levels file\n"
+    "         would be created or changed.\n"
     "     2   The main levels file or the dependency file cannot be opened,\n"
     "         written or put in its place, or is another file of the run\n"
     "         (one of the level files named); or the file named as the main\n"

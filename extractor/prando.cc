@@ -59,9 +59,10 @@ const char kEndOfOptions[] =
 const char kExitStatuses[] =
     "\nExit status:\n"
     "     0   The run is complete; and after --help or --version.\n"
-    "     1   No argument asks for anything, or an unknown option; with\n"
-    "         --check, a .LEV file would be created or changed, or a\n"
-    "         background asked for is in no export read.\n"
+    "     1   No argument asks for anything, an unknown option, or help or\n"
+    "         version text that cannot be written; with --check, a .LEV file\n"
+    "         would be created or changed, or a background asked for is in\n"
+    "         no export read.\n"
     "     2   An export cannot be opened.\n"
     "     3   An export cannot be read, ends too early, has a data line of\n"
     "         the wrong form, or changed while it was read.\n"
