@@ -365,16 +365,12 @@ TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
       // A listing's lines are its answer, as a dry run's report is.
       {"prando --list, full", prando_run(), "--list", false, 10,
        "prando: error: " + full + ": the listing is lost\n"},
-      {"prando --list, closed", prando_run(), "--list", true, 10,
-       "prando: error: " + closed + ": the listing is lost\n"},
       // So are the help and the version text: status 1, as other tools end.
+      // (A closed standard output for them: lost_answer_test.cc.)
       {"prando --help, full", prando_run(), "--help", false, 1,
        "prando: error: " + full + ": the help text is lost\n"},
-      {"prando -h, closed", prando_run(), "-h", true, 1, "prando: error: " + closed + ": the help text is lost\n"},
       {"toskaren --version, full", toskaren_run(), "--version", false, 1,
        "toskaren: error: " + full + ": the version text is lost\n"},
-      {"toskaren -V, closed", toskaren_run(), "-V", true, 1,
-       "toskaren: error: " + closed + ": the version text is lost\n"},
   };
   for (const LostReportCase& each : cases) {
     SCOPED_TRACE(each.what);
