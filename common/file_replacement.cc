@@ -134,7 +134,7 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
     case Step::target_read_only:
       return {target_name, 0, "its permissions deny writing to this user; it is left as it is"};
     case Step::claiming:
-      return {temp_name, 0, "cannot open for writing: " + cause};
+      return {temp_name, 0, "cannot open for writing: " + cause, temporary_file_notes(temp_name, problem.error)};
     case Step::waiting:
       return {target_name, 0,
               "another run held it, or its temporary file, past the time limit (LEVEL_TOOLS_WAIT_SECONDS)"};

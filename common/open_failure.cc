@@ -52,6 +52,27 @@ std::vector<Note> open_failure_notes(const std::string& path, int error) {
   }
 }
 
+std::vector<Note> temporary_file_notes(const std::string& path, int error) {
+  const std::string folder = platform::folder_of(path);
+  const std::string where = folder == "." ? "the current folder" : "the folder " + shown(folder);
+  switch (error) {
+    case platform::kIsDirectory:
+      return {{path, "a folder stands at the name of the temporary file; move it away, and a run makes the file"}};
+    case platform::kAccessDenied:
+      return {{path, "the user running may not make files in " + where}};
+    case platform::kNotPermitted:
+      return {{path, "another user's temporary file stands there, which this user may not remove"}};
+    case platform::kReadOnlyFileSystem:
+      return {{path, where + " is on a file system mounted read-only"}};
+    case platform::kNoSpace:
+      return {{path, "the disk of " + where + " is full"}};
+    case platform::kNoSuchFile:
+      return {where_not_found(path)};
+    default:
+      return {};
+  }
+}
+
 void add_notes(std::vector<Note>& notes, const std::vector<Note>& more) {
   notes.insert(notes.end(), more.begin(), more.end());
 }

@@ -15,5 +15,11 @@
 // the name). None for a cause with nothing to add.
 std::vector<Note> open_failure_notes(const std::string& path, int error);
 
+// The notes on a temporary file `path` that cannot be made or opened for
+// writing, with the error number `error`: what stands in the way (a folder
+// at its name, the rights of the folder, another user's leftover, a
+// read-only or full file system). None for a cause with nothing to add.
+std::vector<Note> temporary_file_notes(const std::string& path, int error);
+
 // Adds `more` at the end of `notes`.
 void add_notes(std::vector<Note>& notes, const std::vector<Note>& more);
