@@ -13,6 +13,7 @@
 #include "export_regeneration.h"
 #include "failure.h"
 #include "level_arguments.h"
+#include "level_diff.h"
 #include "level_file.h"
 #include "platform/platform.h"
 #include "prando_options.h"
@@ -214,7 +215,10 @@ void process_export(const Request& request, RunState& run, const std::string& ex
   ObjectLookup objects(export_state.tables.object_table);
   for (const BackgroundRecord& background : export_state.tables.background_table) {
     const std::string level_path = level_file_of(background.name);
-    FilePlace place = put_block_in_level_file(run, background.name, background_block(background, objects));
+    BlockNames old_block;
+    FilePlace place = put_block_in_level_file(run, background.name, background_block(background, objects),
+                                              request.options.diff ? &old_block : nullptr);
+    if (old_block.read) tell_changed_cells(run.output, old_block.names, grid_of(background, objects, export_path));
     if (request.options.unmatched) warn_of_unmatched_blocks(run.output, export_path, background, objects);
     run.level_files_done.push_back(level_path);
     run.files.add(level_path, RunFiles::Role::level_file, "the level file " + shown(level_path), place);

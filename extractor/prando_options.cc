@@ -5,12 +5,13 @@
 
 namespace {
 
-enum OptionId { kUnmatched, kList, kExport };
+enum OptionId { kUnmatched, kList, kExport, kDiff };
 
 const ToolOption kOptions[] = {
     {kUnmatched, "--unmatched", "", false},
     {kList, "--list", "", false},
     {kExport, "--export", "-e", true},
+    {kDiff, "--diff", "", false},
 };
 
 }  // namespace
@@ -24,7 +25,9 @@ const char kPrandoOptionLines[] =
     "                     among its backgrounds.\n"
     "     --list          Write nothing and run nothing: print, for each\n"
     "                     background of the exports, its name, its .LEV file\n"
-    "                     and its export, separated by tabs.\n";
+    "                     and its export, separated by tabs.\n"
+    "     --diff          With -n or --check: name each cell of a .LEV file\n"
+    "                     that would change, with its old and new object.\n";
 
 std::span<const ToolOption> prando_option_table() { return kOptions; }
 
@@ -41,10 +44,19 @@ PrandoOptions prando_options(const ToolArguments& command) {
       case kExport:
         options.export_path = option.value;
         break;
+      case kDiff:
+        options.diff = true;
+        break;
     }
   }
   if (options.list && !command.dependencies.path.empty()) {
     fatal_usage_error(exit_status::kUsage, "option --list writes no dependency file");
+  }
+  if (options.diff && options.list) {
+    fatal_usage_error(exit_status::kUsage, "option --diff goes with a run that judges .LEV files, not with --list");
+  }
+  if (options.diff && command.mode == RunMode::write) {
+    fatal_usage_error(exit_status::kUsage, "option --diff needs -n or --check");
   }
   return options;
 }
