@@ -118,6 +118,14 @@ class Picture(unittest.TestCase):
         legend = root.find(f".//{SVG}g[@id='legend']")
         self.assertEqual({text.text for text in legend.iter(SVG + "text")}, set(colours))
 
+    def test_the_readme_shows_the_picture_the_tool_makes(self):
+        top = os.path.dirname(EXAMPLES)
+        made = os.path.join(self.folder, "level02.svg")
+        result = run_prando(top, "--svg", made, "--export", "examples/LEV01-10.TXT", "2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(made, "rb") as picture, open(os.path.join(top, "docs", "level02.svg"), "rb") as kept:
+            self.assertEqual(picture.read(), kept.read(), "docs/level02.svg is not what the README's command makes")
+
     def test_colours_stay_from_picture_to_picture(self):
         for arguments in (["--svg", "all.svg", "1-3"], ["--svg", "two.svg", "2"]):
             self.assertEqual(run_prando(self.folder, *arguments).returncode, 0)
