@@ -182,7 +182,7 @@ std::string level_picture(const std::vector<LevelGrid>& grids, const ObjectColou
 
 bool holds_a_picture(TextReader& existing) {
   std::string start;
-  for (std::string piece; start.size() < 5;) {
+  for (std::string piece; start.size() < 8;) {
     if (existing.read_piece(piece, kPrandoPieceLimit) != PieceRead::piece) break;
     for (char c : piece) {
       if (!start.empty() || (c != ' ' && c != '\t' && c != '\n' && c != '\r')) start += c;
