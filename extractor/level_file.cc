@@ -135,8 +135,7 @@ const FailureWords kLevelFileFailures[] = {
 // the template around it; one progress line in a real run.
 class LevelFileText final : public OutputText {
  public:
-  LevelFileText(const RunOutput& output, const std::string& name, std::string_view block,
-                BlockNames* old_block)
+  LevelFileText(const RunOutput& output, const std::string& name, std::string_view block, BlockNames* old_block)
       : output_(output), name_(name), block_(block), level_path_(level_file_of(name)), old_block_(old_block) {}
 
   RunFiles::Role role() const override { return RunFiles::Role::level_file; }
@@ -168,9 +167,6 @@ class LevelFileText final : public OutputText {
   }
 
  private:
-  const RunOutput& output_;
-  const std::string& name_;
-  std::string_view block_;
   // The names of the block the file holds, read once more from its start:
   // the reading above has just found the block whole.
   void read_old_block(TargetFile& target) {
@@ -182,6 +178,9 @@ class LevelFileText final : public OutputText {
     }
   }
 
+  const RunOutput& output_;
+  const std::string& name_;
+  std::string_view block_;
   std::string level_path_;
   BlockNames* old_block_;
   long line_number_ = 1;
