@@ -16,7 +16,7 @@ const int kMargin = 28;
 const int kCell = 24;
 const int kCellGap = 2;
 const int kRowLabels = 26;  // the room left of a grid for its row numbers
-const int kHeading = 34;    // the name above a grid, and its column numbers
+const int kHeading = 40;    // the name above a grid, and its column numbers
 const int kBetweenGrids = 30;
 const int kGridWidth = kLevelColumns * kCell;
 const int kGridHeight = kLevelRows * kCell;
@@ -95,7 +95,7 @@ std::string grid_group(const LevelGrid& grid, const std::string& id, const Objec
                     left + kGridWidth, top + 16, kQuietColour, xml_text(grid.level_path).c_str(),
                     xml_text(grid.export_path).c_str());
   const int grid_top = top + kHeading;
-  text += formatted("<g font-size=\"10\" fill=\"%s\" text-anchor=\"middle\">\n", kQuietColour);
+  text += formatted("<g font-size=\"11\" fill=\"%s\" text-anchor=\"middle\">\n", kQuietColour);
   for (int c = 0; c < kLevelColumns; ++c) {
     if (c == 0 || (c + 1) % 5 == 0) {
       text += formatted("<text x=\"%d\" y=\"%d\">%d</text>\n", left + c * kCell + kCell / 2, grid_top - 5, c + 1);
