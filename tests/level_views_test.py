@@ -76,7 +76,8 @@ def picture_cells(svg_path):
     return root, groups
 
 
-class Picture(unittest.TestCase):
+class InASampleFolder(unittest.TestCase):
+    """Each test in a folder of its own holding the sample (self.folder)."""
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory()
         self.folder = self.scratch.name
@@ -85,6 +86,8 @@ class Picture(unittest.TestCase):
     def tearDown(self):
         self.scratch.cleanup()
 
+
+class Picture(InASampleFolder):
     def test_each_cell_is_the_level_files_after_a_real_run(self):
         pictured = run_prando(self.folder, "--svg", "pic.svg", "1-3")
         self.assertEqual((pictured.returncode, pictured.stdout), (0, b""), pictured.stderr)
@@ -136,15 +139,7 @@ class Picture(unittest.TestCase):
         self.assertEqual(drawn(alone["level02"]), drawn(everything["level02"]))
 
 
-class Show(unittest.TestCase):
-    def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory()
-        self.folder = self.scratch.name
-        lay_out_sample(self.folder)
-
-    def tearDown(self):
-        self.scratch.cleanup()
-
+class Show(InASampleFolder):
     def on_terminal(self, environment):
         """What `prando --show 2` shows on a pseudo-terminal."""
         terminal, tool_side = pty.openpty()
