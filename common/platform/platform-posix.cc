@@ -275,6 +275,11 @@ bool writes_to_terminal() {
   return terminal;
 }
 
+bool colour_on_standard_output() {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

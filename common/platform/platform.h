@@ -42,6 +42,10 @@ void begin_run();
 // run.
 bool writes_to_terminal();
 
+// True when standard output is a terminal that shows colour escapes: on
+// Windows a console, told here to take them. Asked once a run.
+bool colour_on_standard_output();
+
 // The tool's arguments after argument 0, in UTF-8 (on Windows taken from
 // the wide-character command line, whatever the code page).
 std::vector<std::string> command_line_arguments(int argc, char** argv);
