@@ -45,7 +45,7 @@ class Wait {
       limit_ = std::chrono::seconds(wait_limit_seconds(std::getenv("LEVEL_TOOLS_WAIT_SECONDS")));
     }
     Clock::duration waited = Clock::now() - start_;
-    if (waited >= limit_) return false;
+    // A wait long enough to notice is told, even one that ends here.
     if (!said_ && waited >= kQuietWait) {
       said_ = true;
       print_diagnostic(diagnostic_line(
@@ -53,6 +53,7 @@ class Wait {
           {path_, 0,
            formatted("waiting for another run that holds it (at most %lld s)...", static_cast<long long>(limit_.count()))}));
     }
+    if (waited >= limit_) return false;
     // Short pauses first, so that runs following each other lose little time.
     std::this_thread::sleep_for(waited < kQuietWait ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20));
     return true;

@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -165,9 +166,11 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
 #endif
       {"written in place", false, [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); },
        "the edit, longer"},
-      // Size and modification time as they were: the change time tells.
+      // Size and modification time as they were: the change time tells,
+      // at a later tick of the file system's clock, as an edit by hand is.
       {"written in place at the same size, its time set back", false,
        [](const fs::path& target) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
          const auto time = fs::last_write_time(target);
          test_support::write_bytes(target, "the new text");
          fs::last_write_time(target, time);

@@ -282,6 +282,11 @@ bool errors_show_colours() {
          std::strcmp(terminal, "dumb") != 0;
 }
 
+bool colour_on_standard_output() {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

@@ -49,6 +49,10 @@ bool writes_to_terminal();
 // that standard error sent elsewhere meanwhile is seen.
 bool errors_show_colours();
 
+// True when standard output is a terminal that shows colour escapes: on
+// Windows a console, told here to take them. Asked once a run.
+bool colour_on_standard_output();
+
 // The tool's arguments after argument 0, in UTF-8 (on Windows taken from
 // the wide-character command line, whatever the code page).
 std::vector<std::string> command_line_arguments(int argc, char** argv);

@@ -83,10 +83,11 @@ TerminalRun run_on_a_terminal(int descriptor, const std::string& program, const 
 
 #ifdef SYNC_SHIM_PATH
 // Starts `program` with the preloaded library pausing it as `pause` says
-// ("SYNC_SHIM_PAUSE_LOCK=NAME" or "SYNC_SHIM_PAUSE_READ=NAME"), with the
-// NAME=value entries of `environment` besides, and waits up to 20 seconds
-// for it to stand paused, shown by the file `marker`; the run goes on once
-// the test removes `marker`. False when it never paused (or ended first).
+// ("SYNC_SHIM_PAUSE_LOCK=NAME", "SYNC_SHIM_PAUSE_READ=NAME" or
+// "SYNC_SHIM_PAUSE_WRITE=NAME"), with the NAME=value entries of
+// `environment` besides, and waits up to 20 seconds for it to stand paused,
+// shown by the file `marker`; the run goes on once the test removes
+// `marker`. False when it never paused (or ended first).
 bool start_paused(const std::string& program, const std::vector<std::string>& arguments, const fs::path& directory,
                   const std::string& pause, const fs::path& marker, StartedTool& started,
                   const std::vector<std::string>& environment = {});

@@ -520,13 +520,16 @@ TEST_F(RegenerationTest, AHungConverterIsNamedAndEndsWithTheRunEvenWhenItIgnores
 
         const std::string note =
             "LEV01-10.DRW: note: the converter FENTALOR (" + (bin() / "FENTALOR").string() + ", process ";
+        // The note, and the process ids that the converter writes as it
+        // starts: on a busy machine the converter may not have come to them
+        // by the time prando speaks.
         std::string errors;
-        for (int waited = 0; waited < 10000 && errors.find(note) == std::string::npos; waited += 20) {
+        std::vector<pid_t> converter_pids;
+        for (int waited = 0; waited < 10000 && (errors.find(note) == std::string::npos || converter_pids.size() < 2);
+             waited += 20) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             errors = read_file(options.standard_error);
-        }
-        std::vector<pid_t> converter_pids;
-        {
+            converter_pids.clear();
             std::ifstream pids(pids_file);
             for (long pid = 0; pids >> pid;) converter_pids.push_back(static_cast<pid_t>(pid));
         }
