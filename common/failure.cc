@@ -165,7 +165,12 @@ std::string formatted(const char* format, ...) {
 }
 
 void print_output(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  // A text longer than the stream's buffer is written at once, and its
+  // error would be known later only as the stream's error flag.
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_output_error == 0) {
+    g_output_error = errno != 0 ? errno : EIO;
+  }
 }
 
 const char* running_tool() { return g_tool; }
