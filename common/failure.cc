@@ -107,7 +107,7 @@ std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic
 
 bool diagnostics_in_colour() {
   const char* no_colour = std::getenv("NO_COLOR");
-  return (no_colour == nullptr || *no_colour == '\0') && platform::errors_show_colours();
+  return (no_colour == nullptr || *no_colour == '\0') && platform::shows_colours(platform::StandardStream::errors);
 }
 
 std::string shown(std::string_view text) { return escaped_text(text, platform::writes_to_terminal()); }

@@ -37,7 +37,7 @@ struct Diagnostic {
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic);
 
 // True when diagnostics go out in colour: standard error is a terminal that
-// shows colours (platform::errors_show_colours) and NO_COLOR is unset or
+// shows colours (platform::shows_colours) and NO_COLOR is unset or
 // empty.
 bool diagnostics_in_colour();
 

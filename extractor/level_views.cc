@@ -43,7 +43,7 @@ void read_grids(const LevelViews& views, const CommandLine& line, const std::str
 }
 
 void show_grids(const GridsRead& read, const ObjectColours& colours) {
-  const CellColours style = cell_colours(platform::colour_on_standard_output(), std::getenv("NO_COLOR"),
+  const CellColours style = cell_colours(platform::shows_colours(platform::StandardStream::output), std::getenv("NO_COLOR"),
                                          std::getenv("TERM"), std::getenv("COLORTERM"));
   print_output(grid_view(read.grids, colours, style));
   if (int error = flush_output(); error != 0) {

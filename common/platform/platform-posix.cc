@@ -276,15 +276,10 @@ bool writes_to_terminal() {
   return terminal;
 }
 
-bool errors_show_colours() {
+bool shows_colours(StandardStream stream) {
   const char* terminal = std::getenv("TERM");
-  return ::isatty(STDERR_FILENO) == 1 && terminal != nullptr && *terminal != '\0' &&
-         std::strcmp(terminal, "dumb") != 0;
-}
-
-bool colour_on_standard_output() {
-  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  return terminal;
+  const int descriptor = stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
+  return ::isatty(descriptor) == 1 && terminal != nullptr && *terminal != '\0' && std::strcmp(terminal, "dumb") != 0;
 }
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
