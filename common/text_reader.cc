@@ -1,19 +1,55 @@
 #include "text_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 const size_t kBufferSize = 64 * 1024;
 const char kCtrlZ = 26;
+
+// The line ends (LF) among the 64 bytes at `data`, as the bits of a word:
+// bit k for data[k].
+std::uint64_t line_ends_in(const char* data) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+    auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    mask |= static_cast<std::uint64_t>(bits) << (16 * part);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(data[k] == '\n') << k;
+  return mask;
+#endif
+}
+
+// Bytes scanned for line ends at once.
+const size_t kScanWidth = 64;
+
+// Whether `line`, up to and including its LF, goes over in a run of whole
+// lines: one piece of at most `limit` bytes, CR LF at its end, so that
+// every byte of it is written as it stands, and not the marker line.
+bool is_plain_line(std::string_view line, size_t limit, std::string_view marker) {
+  if (line.size() > limit || line.size() < 2 || line[line.size() - 2] != '\r') return false;
+  return marker.empty() || line[0] != marker[0] || line.substr(0, marker.size()) != marker;
+}
 }  // namespace
 
 TextReader::TextReader(platform::File file, CtrlZ ctrl_z)
     : file_(std::move(file)), ctrl_z_(ctrl_z), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
-void TextReader::note_ctrl_z(size_t rest) {
+void TextReader::note_ctrl_z(size_t rest, bool at_end) {
   if (ctrl_z_ == CtrlZ::ends_text) return;
-  if (rest == 0) {
+  if (rest == 0 && !at_end) {
     // The Ctrl-Z was the last byte read: one more read tells.
     char next = 0;
     long count = platform::read_some(file_, &next, 1, error_);
@@ -42,7 +78,8 @@ bool TextReader::fill() {
   if (unread > 0 && position_ > 0) std::memmove(buffer_.get(), buffer_.get() + position_, unread);
   position_ = 0;
   end_ = unread;
-  long count = platform::read_some(file_, buffer_.get() + end_, kBufferSize - end_, error_);
+  const size_t asked = kBufferSize - end_;
+  long count = platform::read_some(file_, buffer_.get() + end_, asked, error_);
   if (count < 0) {
     failed_ = true;
     return false;
@@ -52,12 +89,19 @@ bool TextReader::fill() {
     end_of_data_ = true;
     return false;
   }
+  bytes_read_ += static_cast<std::uint64_t>(count);
+  // A read that comes short once the whole file as opened is read meets its end.
+  const bool at_end = short_read_ends_ && static_cast<size_t>(count) < asked && bytes_read_ >= known_size_;
   const char* added = buffer_.get() + end_;
   if (copy_to_ != nullptr) copy_to_->existing_read(std::string_view(added, static_cast<size_t>(count)));
+  if (at_end) {
+    if (copy_to_ != nullptr) copy_to_->existing_ended();
+    end_of_data_ = true;
+  }
   const void* ctrl_z = std::memchr(added, kCtrlZ, static_cast<size_t>(count));
   if (ctrl_z != nullptr) {
     size_t at = static_cast<size_t>(static_cast<const char*>(ctrl_z) - added);
-    note_ctrl_z(static_cast<size_t>(count) - at - 1);
+    note_ctrl_z(static_cast<size_t>(count) - at - 1, at_end);
     count = static_cast<long>(at);
     end_of_data_ = true;
     if (count == 0 && fails_at_end_ && position_ == end_) failed_ = true;
@@ -127,6 +171,28 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
   return text.size() == start ? PieceRead::nothing : PieceRead::piece;
 }
 
+void TextReader::pass_plain_lines(size_t limit, std::string_view marker, long& pieces) {
+  const char* data = buffer_.get() + position_;
+  const size_t available = end_ - position_;
+  size_t line_start = 0;  // of the line being scanned, from data
+  long lines = 0;
+  bool plain = true;
+  for (size_t at = 0; plain && at + kScanWidth <= available; at += kScanWidth) {
+    for (std::uint64_t ends = line_ends_in(data + at); ends != 0; ends &= ends - 1) {
+      const size_t end = at + static_cast<size_t>(std::countr_zero(ends));
+      plain = is_plain_line(std::string_view(data + line_start, end + 1 - line_start), limit, marker);
+      if (!plain) break;
+      line_start = end + 1;
+      ++lines;
+    }
+    // A line that is already longer than a piece is taken piece by piece.
+    if (at + kScanWidth - line_start > limit) break;
+  }
+  position_ += line_start;
+  line_ += lines;
+  pieces += lines;
+}
+
 bool TextReader::unread_text_starts_with(std::string_view marker) {
   while (end_ - position_ < marker.size() &&
          std::memchr(buffer_.get() + position_, '\n', end_ - position_) == nullptr && fill()) {
@@ -148,6 +214,7 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
     span = position_;
   };
   for (;;) {
+    if (at_line_start_ && taken == 0) pass_plain_lines(limit, marker, pieces);
     // Most lines show at their first byte that they are no marker line.
     if (at_line_start_ && !marker.empty() && (position_ == end_ || buffer_[position_] == marker[0])) {
       bool may_refill = end_ - position_ < marker.size();
