@@ -13,23 +13,42 @@ namespace {
 const size_t kBufferSize = 64 * 1024;
 const char kCtrlZ = 26;
 
-// The line ends (LF) among the 64 bytes at `data`, as the bits of a word:
-// bit k for data[k].
-std::uint64_t line_ends_in(const char* data) {
+// The bytes of interest among the 64 at `data`, each kind as the bits of a
+// word, bit k for data[k]: the line ends (LF), the carriage returns, and
+// the bytes equal to `first` (the first byte of a marker), when asked for.
+struct ScannedBytes {
+  std::uint64_t line_ends = 0;
+  std::uint64_t returns = 0;
+  std::uint64_t firsts = 0;
+};
+
+ScannedBytes scan_width(const char* data, char first, bool with_first) {
+  ScannedBytes found;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
-  std::uint64_t mask = 0;
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i marker = _mm_set1_epi8(first);
   for (int part = 0; part < 4; ++part) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
-    auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-    mask |= static_cast<std::uint64_t>(bits) << (16 * part);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+    const int shift = 16 * part;
+    found.line_ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+                       << shift;
+    found.returns |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+                     << shift;
+    if (with_first) {
+      found.firsts |=
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, marker))))
+          << shift;
+    }
   }
-  return mask;
 #else
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(data[k] == '\n') << k;
-  return mask;
+  for (int k = 0; k < 64; ++k) {
+    found.line_ends |= static_cast<std::uint64_t>(data[k] == '\n') << k;
+    found.returns |= static_cast<std::uint64_t>(data[k] == '\r') << k;
+    if (with_first) found.firsts |= static_cast<std::uint64_t>(data[k] == first) << k;
+  }
 #endif
+  return found;
 }
 
 // Bytes scanned for line ends at once.
@@ -171,20 +190,47 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
   return text.size() == start ? PieceRead::nothing : PieceRead::piece;
 }
 
+// Each width of 64 bytes is judged whole from its bits where it can be: a
+// width in which every LF follows a CR, no line starts with the marker's
+// first byte and no line grows longer than a piece holds only plain lines.
+// A width that fails any of these is judged line by line.
 void TextReader::pass_plain_lines(size_t limit, std::string_view marker, long& pieces) {
   const char* data = buffer_.get() + position_;
   const size_t available = end_ - position_;
+  const bool with_first = !marker.empty();
   size_t line_start = 0;  // of the line being scanned, from data
   long lines = 0;
-  bool plain = true;
-  for (size_t at = 0; plain && at + kScanWidth <= available; at += kScanWidth) {
-    for (std::uint64_t ends = line_ends_in(data + at); ends != 0; ends &= ends - 1) {
-      const size_t end = at + static_cast<size_t>(std::countr_zero(ends));
-      plain = is_plain_line(std::string_view(data + line_start, end + 1 - line_start), limit, marker);
-      if (!plain) break;
-      line_start = end + 1;
-      ++lines;
+  bool after_return = false;  // the byte before the width is a CR
+  for (size_t at = 0; at + kScanWidth <= available; at += kScanWidth) {
+    const ScannedBytes bytes = scan_width(data + at, with_first ? marker[0] : '\0', with_first);
+    const std::uint64_t ends = bytes.line_ends;
+    const std::uint64_t starts = (ends << 1) | (line_start == at ? 1 : 0);
+    const std::uint64_t lone = ends & ~((bytes.returns << 1) | (after_return ? 1 : 0));
+    const size_t first_end = ends != 0 ? at + static_cast<size_t>(std::countr_zero(ends)) : at + kScanWidth;
+    if (lone == 0 && (bytes.firsts & starts) == 0 && first_end - line_start < limit) {
+      lines += std::popcount(ends);
+      if (ends != 0) line_start = at + kScanWidth - static_cast<size_t>(std::countl_zero(ends));
+    } else {
+      for (std::uint64_t left = ends; left != 0; left &= left - 1) {
+        const size_t end = at + static_cast<size_t>(std::countr_zero(left));
+        if (!is_plain_line(std::string_view(data + line_start, end + 1 - line_start), limit, marker)) {
+          position_ += line_start;
+          line_ += lines;
+          pieces += lines;
+          return;
+        }
+        line_start = end + 1;
+        ++lines;
+      }
+      // A line that starts here and ends in a later width: its start is
+      // looked at now, for the marker.
+      if (with_first && line_start < at + kScanWidth && data[line_start] == marker[0] &&
+          (available - line_start < marker.size() ||
+           std::string_view(data + line_start, marker.size()) == marker)) {
+        break;
+      }
     }
+    after_return = (bytes.returns >> 63) != 0;
     // A line that is already longer than a piece is taken piece by piece.
     if (at + kScanWidth - line_start > limit) break;
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,44 @@ Copied copy(const std::string& bytes, size_t limit, const std::string& marker, i
   return copied;
 }
 
+// Lines of every length about a piece's limit and about the widths the
+// bulk copy scans at once (64 bytes), mostly ending with CR LF, some with a
+// lone LF or a lone CR, many starting with the marker's first letters, and
+// after `shift` bytes of a first line and some 200 KiB one marker line:
+// each kind lands at every place in a width and across buffer refills.
+std::string mixed_lines(size_t shift) {
+  std::uint32_t state = 12345;
+  auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  std::string text(shift, 's');
+  text += "\r\n";
+  bool marked = false;
+  while (text.size() < 300 * 1024) {
+    if (!marked && text.size() > 200 * 1024) {
+      text += "MARK";
+      marked = true;
+    } else if (next(8) == 0) {
+      text += next(2) == 0 ? "M" : "MAR";
+    }
+    const std::uint32_t length = next(4) == 0 ? next(260) : next(40);
+    for (std::uint32_t k = 0; k < length; ++k) text.push_back(static_cast<char>('a' + next(26)));
+    switch (next(32)) {
+      case 0:
+        text += "\n";
+        break;
+      case 1:
+        text += "\r";
+        break;
+      default:
+        text += "\r\n";
+        break;
+    }
+  }
+  return text;
+}
+
 TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
   const size_t kBuffer = 64 * 1024;
   const std::string x118(118, 'x');
@@ -185,7 +224,9 @@ TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
       "MAR\r\nMA",                                 // shorter than the marker
       x119 + x119 + "MARK\r\n" + lots + "\r\nMARK" + x119 + "tail\r\n",
   };
-  for (const std::string& bytes : inputs) {
+  std::vector<std::string> all(std::begin(inputs), std::end(inputs));
+  for (size_t shift = 0; shift < 70; shift += 9) all.push_back(mixed_lines(shift));
+  for (const std::string& bytes : all) {
     for (size_t limit : {size_t{119}, size_t{249}}) {
       for (const std::string& marker : {std::string(), std::string("MARK")}) {
         for (int first : {0, 1, 2}) {
