@@ -6,7 +6,6 @@
 // write keeps its group, permissions and extended attributes, the owner
 // too where the system lets it be given.
 #ifndef _WIN32
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -97,24 +96,22 @@ const Interference kInterferences[] = {
      }},
 };
 
-// Runs `run` in `folder`, stops it once its temporary file `temporary`
-// holds text, calls `act` and lets the run go on.
+// Runs `run` in `folder`, pauses it once it has written its whole text to
+// its temporary file `temporary`, before it flushes and renames it, calls
+// `act` and lets the run go on.
 template <typename Act>
 RunResult run_stopped_once(const ToolRun& run, const fs::path& folder, const fs::path& temporary, Act act) {
-  StartedTool started = start_tool(run.program, run.arguments, folder);
-  bool stopped = false;
-  while (!test_support::process_has_ended(started.process)) {
-    std::error_code error;
-    if (fs::file_size(temporary, error) > 0 && !error) {
-      ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
-      stopped = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  ScratchDirectory signals;
+  const fs::path marker = signals.path() / "paused";
+  StartedTool started;
+  bool paused = start_paused(run.program, run.arguments, folder,
+                             "SYNC_SHIM_PAUSE_SYNC=" + temporary.filename().string(), marker, started);
+  EXPECT_TRUE(paused) << "the run never came to flush its temporary file";
+  if (paused) {
+    EXPECT_GT(fs::file_size(temporary), 0u);
+    act();
+    fs::remove(marker);
   }
-  EXPECT_TRUE(stopped) << "the run ended before its temporary file held text";
-  if (stopped) act();
-  ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
   return finish_tool(started);
 }
 
