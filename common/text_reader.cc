@@ -54,13 +54,30 @@ ScannedBytes scan_width(const char* data, char first, bool with_first) {
 // Bytes scanned for line ends at once.
 const size_t kScanWidth = 64;
 
-// Whether `line`, up to and including its LF, goes over in a run of whole
-// lines: one piece of at most `limit` bytes, CR LF at its end, so that
-// every byte of it is written as it stands, and not the marker line.
-bool is_plain_line(std::string_view line, size_t limit, std::string_view marker) {
-  if (line.size() > limit || line.size() < 2 || line[line.size() - 2] != '\r') return false;
-  return marker.empty() || line[0] != marker[0] || line.substr(0, marker.size()) != marker;
+// The pieces that `line`, up to and including its LF, is read as when it
+// can go over in a run of whole lines: it ends with CR LF, so that every
+// byte of it is written as it stands, and is not the marker line. 0 when it
+// cannot. A line of C characters before its CR LF is C + 1 characters
+// read, the CR LF one newline, in pieces of `limit`.
+long plain_line_pieces(std::string_view line, size_t limit, std::string_view marker) {
+  if (line.size() < 2 || line[line.size() - 2] != '\r') return 0;
+  if (!marker.empty() && line[0] == marker[0] && line.substr(0, marker.size()) == marker) return 0;
+  return static_cast<long>((line.size() - 1 + limit - 1) / limit);
 }
+
+// The bits set in `bits`, without the library call that std::popcount
+// makes on processors before POPCNT.
+long bit_count(std::uint64_t bits) {
+#if defined(__POPCNT__)
+  return std::popcount(bits);
+#else
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<long>((bits * 0x0101010101010101u) >> 56);
+#endif
+}
+
 }  // namespace
 
 TextReader::TextReader(platform::File file, CtrlZ ctrl_z)
@@ -191,52 +208,56 @@ PieceRead TextReader::append_piece(std::string& text, size_t limit) {
 }
 
 // Each width of 64 bytes is judged whole from its bits where it can be: a
-// width in which every LF follows a CR, no line starts with the marker's
-// first byte and no line grows longer than a piece holds only plain lines.
-// A width that fails any of these is judged line by line.
+// width in which every LF follows a CR and no line starts with the marker's
+// first byte holds only plain lines, each one piece but the first, which
+// may have begun in an earlier width. A width that fails either is judged
+// line by line, and a line that starts with the marker's first byte and
+// ends in a later width is looked at where it starts.
 void TextReader::pass_plain_lines(size_t limit, std::string_view marker, long& pieces) {
   const char* data = buffer_.get() + position_;
   const size_t available = end_ - position_;
   const bool with_first = !marker.empty();
   size_t line_start = 0;  // of the line being scanned, from data
   long lines = 0;
+  long passed = 0;  // the pieces of those lines
   bool after_return = false;  // the byte before the width is a CR
   for (size_t at = 0; at + kScanWidth <= available; at += kScanWidth) {
     const ScannedBytes bytes = scan_width(data + at, with_first ? marker[0] : '\0', with_first);
     const std::uint64_t ends = bytes.line_ends;
     const std::uint64_t starts = (ends << 1) | (line_start == at ? 1 : 0);
     const std::uint64_t lone = ends & ~((bytes.returns << 1) | (after_return ? 1 : 0));
-    const size_t first_end = ends != 0 ? at + static_cast<size_t>(std::countr_zero(ends)) : at + kScanWidth;
-    if (lone == 0 && (bytes.firsts & starts) == 0 && first_end - line_start < limit) {
-      lines += std::popcount(ends);
-      if (ends != 0) line_start = at + kScanWidth - static_cast<size_t>(std::countl_zero(ends));
-    } else {
-      for (std::uint64_t left = ends; left != 0; left &= left - 1) {
-        const size_t end = at + static_cast<size_t>(std::countr_zero(left));
-        if (!is_plain_line(std::string_view(data + line_start, end + 1 - line_start), limit, marker)) {
-          position_ += line_start;
-          line_ += lines;
-          pieces += lines;
-          return;
-        }
-        line_start = end + 1;
-        ++lines;
+    if (lone == 0 && (bytes.firsts & starts) == 0) {
+      if (ends != 0) {
+        const size_t first_end = at + static_cast<size_t>(std::countr_zero(ends));
+        const long count = bit_count(ends);
+        lines += count;
+        passed += count - 1 + static_cast<long>((first_end - line_start + limit - 1) / limit);
+        line_start = at + kScanWidth - static_cast<size_t>(std::countl_zero(ends));
       }
-      // A line that starts here and ends in a later width: its start is
-      // looked at now, for the marker.
-      if (with_first && line_start < at + kScanWidth && data[line_start] == marker[0] &&
-          (available - line_start < marker.size() ||
-           std::string_view(data + line_start, marker.size()) == marker)) {
+    } else {
+      bool plain = true;
+      for (std::uint64_t left = ends; plain && left != 0; left &= left - 1) {
+        const size_t end = at + static_cast<size_t>(std::countr_zero(left));
+        const long line_pieces =
+            plain_line_pieces(std::string_view(data + line_start, end + 1 - line_start), limit, marker);
+        plain = line_pieces > 0;
+        if (plain) {
+          line_start = end + 1;
+          ++lines;
+          passed += line_pieces;
+        }
+      }
+      if (!plain || (with_first && line_start < at + kScanWidth && data[line_start] == marker[0] &&
+                     (available - line_start < marker.size() ||
+                      std::string_view(data + line_start, marker.size()) == marker))) {
         break;
       }
     }
     after_return = (bytes.returns >> 63) != 0;
-    // A line that is already longer than a piece is taken piece by piece.
-    if (at + kScanWidth - line_start > limit) break;
   }
   position_ += line_start;
   line_ += lines;
-  pieces += lines;
+  pieces += passed;
 }
 
 bool TextReader::unread_text_starts_with(std::string_view marker) {
