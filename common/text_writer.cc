@@ -21,10 +21,14 @@ const size_t kFirstBlockSize = 16 * 1024;
 TextWriter::TextWriter(platform::File file) : file_(std::move(file)) {}
 
 TextWriter::TextWriter(FileComparison& comparison)
-    : mode_(Mode::comparing), comparison_(&comparison), block_size_(kComparingBlockSize) {}
+    : mode_(Mode::comparing), comparison_(&comparison), block_size_(kComparingBlockSize), block_end_(block_size_) {}
 
 TextWriter::TextWriter(FileComparison& comparison, Turn& turn)
-    : mode_(Mode::comparing), comparison_(&comparison), turn_(&turn), block_size_(kComparingBlockSize) {}
+    : mode_(Mode::comparing),
+      comparison_(&comparison),
+      turn_(&turn),
+      block_size_(kComparingBlockSize),
+      block_end_(block_size_) {}
 
 TextWriter::TextWriter(platform::File file, FileComparison& comparison)
     : file_(std::move(file)), comparison_(&comparison) {}
@@ -54,11 +58,11 @@ void TextWriter::write(std::string_view text) {
 void TextWriter::put(std::string_view bytes) {
   while (!bytes.empty() && mode_ != Mode::dropping) {
     if (used_ + bytes.size() > capacity_ && capacity_ < block_size_) grow(used_ + bytes.size());
-    size_t count = std::min(capacity_ - used_, bytes.size());
+    size_t count = std::min(std::min(capacity_, block_end_) - used_, bytes.size());
     std::memcpy(buffer_.get() + used_, bytes.data(), count);
     used_ += count;
     bytes.remove_prefix(count);
-    if (used_ >= block_size_) flush();
+    if (used_ >= block_end_) flush();
   }
 }
 
@@ -87,6 +91,7 @@ bool TextWriter::flush() {
       break;
   }
   used_ = 0;
+  block_end_ = block_size_;
   return !failed_;
 }
 
@@ -106,6 +111,9 @@ void TextWriter::settle() {
   file_ = std::move(file);
   mode_ = Mode::writing;
   block_size_ = kBlockSize;
+  // The first block ends where the file's blocks do, so that every write
+  // after it starts and ends on their boundaries.
+  block_end_ = kBlockSize - static_cast<size_t>(comparison.same_bytes() % kBlockSize);
   comparison_ = nullptr;
   put(comparison.unmatched());
   comparison.drop_unmatched();

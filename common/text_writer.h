@@ -109,6 +109,7 @@ class TextWriter {
   Turn* turn_ = nullptr;
   bool ended_ = false;
   size_t block_size_ = kBlockSize;
+  size_t block_end_ = kBlockSize;  // the bytes in the block at which it is written out
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
   size_t used_ = 0;
