@@ -22,30 +22,36 @@ struct ScannedBytes {
   std::uint64_t firsts = 0;
 };
 
-ScannedBytes scan_width(const char* data, char first, bool with_first) {
+#if defined(__SSE2__)
+// The bits of the 16 bytes at `data` that equal `byte` (a byte set in each
+// lane of `byte`).
+inline std::uint64_t equal_bits(__m128i bytes, __m128i byte) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)));
+}
+#endif
+
+template <bool with_first>
+ScannedBytes scan_width(const char* data, char first) {
   ScannedBytes found;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i marker = _mm_set1_epi8(first);
-  for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
-    const int shift = 16 * part;
-    found.line_ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
-                       << shift;
-    found.returns |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
-                     << shift;
-    if (with_first) {
-      found.firsts |=
-          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, marker))))
-          << shift;
-    }
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 32));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 48));
+  found.line_ends = equal_bits(a, lf) | equal_bits(b, lf) << 16 | equal_bits(c, lf) << 32 | equal_bits(d, lf) << 48;
+  found.returns = equal_bits(a, cr) | equal_bits(b, cr) << 16 | equal_bits(c, cr) << 32 | equal_bits(d, cr) << 48;
+  if constexpr (with_first) {
+    const __m128i marker = _mm_set1_epi8(first);
+    found.firsts = equal_bits(a, marker) | equal_bits(b, marker) << 16 | equal_bits(c, marker) << 32 |
+                   equal_bits(d, marker) << 48;
   }
 #else
   for (int k = 0; k < 64; ++k) {
     found.line_ends |= static_cast<std::uint64_t>(data[k] == '\n') << k;
     found.returns |= static_cast<std::uint64_t>(data[k] == '\r') << k;
-    if (with_first) found.firsts |= static_cast<std::uint64_t>(data[k] == first) << k;
+    if constexpr (with_first) found.firsts |= static_cast<std::uint64_t>(data[k] == first) << k;
   }
 #endif
   return found;
@@ -222,7 +228,7 @@ void TextReader::pass_plain_lines(size_t limit, std::string_view marker, long& p
   long passed = 0;  // the pieces of those lines
   bool after_return = false;  // the byte before the width is a CR
   for (size_t at = 0; at + kScanWidth <= available; at += kScanWidth) {
-    const ScannedBytes bytes = scan_width(data + at, with_first ? marker[0] : '\0', with_first);
+    const ScannedBytes bytes = with_first ? scan_width<true>(data + at, marker[0]) : scan_width<false>(data + at, '\0');
     const std::uint64_t ends = bytes.line_ends;
     const std::uint64_t starts = (ends << 1) | (line_start == at ? 1 : 0);
     const std::uint64_t lone = ends & ~((bytes.returns << 1) | (after_return ? 1 : 0));
@@ -231,7 +237,8 @@ void TextReader::pass_plain_lines(size_t limit, std::string_view marker, long& p
         const size_t first_end = at + static_cast<size_t>(std::countr_zero(ends));
         const long count = bit_count(ends);
         lines += count;
-        passed += count - 1 + static_cast<long>((first_end - line_start + limit - 1) / limit);
+        const size_t characters = first_end - line_start;  // of the first line, its CR LF one
+        passed += count - 1 + (characters <= limit ? 1 : static_cast<long>((characters + limit - 1) / limit));
         line_start = at + kScanWidth - static_cast<size_t>(std::countl_zero(ends));
       }
     } else {

@@ -13,6 +13,9 @@ namespace {
 // A writer that only compares writes nothing, so its blocks need not be
 // large; a comparison fed by a reader holds what runs ahead of them.
 const size_t kComparingBlockSize = 64 * 1024;
+// A run this long is compared where it stands rather than copied into the
+// block first.
+const size_t kDirectRun = 16 * 1024;
 // The block starts this small and grows as the text comes, so that a short
 // file takes a short buffer: a level file is a few KiB.
 const size_t kFirstBlockSize = 16 * 1024;
@@ -53,6 +56,20 @@ void TextWriter::write(std::string_view text) {
     write_newline();
     text.remove_prefix(newline + 1);
   }
+}
+
+void TextWriter::write_unchanged(std::string_view bytes) {
+  if (mode_ != Mode::comparing || bytes.size() < kDirectRun) {
+    put(bytes);
+    return;
+  }
+  flush();
+  if (mode_ != Mode::comparing) {
+    put(bytes);
+    return;
+  }
+  comparison_->compare(bytes);
+  if (comparison_->settled()) settle();
 }
 
 void TextWriter::put(std::string_view bytes) {

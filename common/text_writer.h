@@ -57,8 +57,10 @@ class TextWriter {
   // Writes one newline: CR LF.
   void write_newline() { put("\r\n"); }
 
-  // Writes `bytes` as they stand, without turning newlines into CR LF.
-  void write_unchanged(std::string_view bytes) { put(bytes); }
+  // Writes `bytes` as they stand, without turning newlines into CR LF. A
+  // comparing writer compares a long run (a reader's buffer of kept lines)
+  // where it stands, without a copy into the block.
+  void write_unchanged(std::string_view bytes);
 
   // True while what is written still counts: false once a writer that only
   // compares knows its verdict (or turned to no file), so that a maker may
