@@ -41,8 +41,8 @@ const FailureWords kWords[] = {
 };
 
 // An output of a fixed text, with hooks that run each time it is made: one
-// once the text is handed over, before the writer has compared it (and so
-// before any claim), one once it is compared and, where it differs from the
+// before the text is handed over (the target is open for judging, nothing
+// is claimed), one once it is compared and, where it differs from the
 // target, written to the claimed temporary file (`writing`).
 class TestText final : public OutputText {
  public:
@@ -57,15 +57,15 @@ class TestText final : public OutputText {
     return first.rfind(kind_, 0) == 0;
   }
   void make(TargetFile&, TextWriter& out, Making making) override {
+    if (before_text) before_text(making);
     out.write_unchanged(text_);
-    if (before_compared) before_compared(making);
     out.flush();
     makings.push_back(making);
     if (after_text) after_text(out.writes());
   }
 
   const char* kind_ = nullptr;  // the start of an existing file of the output's kind, where it checks one
-  std::function<void(Making)> before_compared;
+  std::function<void(Making)> before_text;
   std::function<void(bool writing)> after_text;
   std::vector<Making> makings;
 
@@ -148,7 +148,7 @@ TEST_F(FileReplacementTest, MakesTheTextOnceUnlessTheTargetChangedBeforeTheClaim
     SCOPED_TRACE(edited ? "edited before the claim" : "unchanged until the claim");
     test_support::write_bytes(at("Levels/foo.txt"), start + "the old last line\r\n");
     TestText text(new_text);
-    text.before_compared = [&](Making making) {
+    text.before_text = [&](Making making) {
       if (!edited || making != Making::first) return;
       std::fstream target(at("Levels/foo.txt"), std::ios::in | std::ios::out | std::ios::binary);
       target.write("LINE", 4);
