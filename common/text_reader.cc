@@ -334,10 +334,52 @@ CopyEnd TextReader::copy_lines(TextWriter* out, size_t limit, std::string_view m
   }
 }
 
-CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), size_t lookahead, size_t limit,
-                                  long& pieces) {
+void TextReader::pass_skipped_lines(bool (*is_stop)(std::string_view start), const bool (&may_stop)[256],
+                                    size_t lookahead, size_t limit, long& pieces) {
+  const char* data = buffer_.get() + position_;
+  const size_t available = end_ - position_;
+  size_t line_start = 0;  // of the line being scanned, from data
+  long lines = 0;
+  long passed = 0;  // the pieces of those lines
+  // Whether the line from line_start to its LF at `end` is passed over
+  // whole: its pieces start every `limit` bytes, none taken by is_stop.
+  auto passes = [&](size_t end) {
+    const size_t bytes = end + 1 - line_start;
+    const size_t characters = bytes >= 2 && data[end - 1] == '\r' ? bytes - 1 : bytes;
+    const size_t count = characters <= limit ? 1 : (characters + limit - 1) / limit;
+    for (size_t piece = 0; piece < count; ++piece) {
+      const size_t start = line_start + piece * limit;
+      if (!may_stop[static_cast<unsigned char>(data[start])]) continue;
+      if (start + lookahead > available || is_stop(std::string_view(data + start, lookahead))) return false;
+    }
+    passed += static_cast<long>(count);
+    return true;
+  };
+  for (size_t at = 0; at + kScanWidth <= available; at += kScanWidth) {
+    for (std::uint64_t ends = scan_width<false>(data + at, '\0').line_ends; ends != 0; ends &= ends - 1) {
+      const size_t end = at + static_cast<size_t>(std::countr_zero(ends));
+      if (!passes(end)) {
+        position_ += line_start;
+        line_ += lines;
+        pieces += passed;
+        return;
+      }
+      line_start = end + 1;
+      ++lines;
+    }
+  }
+  position_ += line_start;
+  line_ += lines;
+  pieces += passed;
+}
+
+CopyEnd TextReader::skip_to_piece(bool (*is_stop)(std::string_view start), std::string_view stop_bytes,
+                                  size_t lookahead, size_t limit, long& pieces) {
+  bool may_stop[256] = {};
+  for (char byte : stop_bytes) may_stop[static_cast<unsigned char>(byte)] = true;
   size_t taken = 0;  // characters of the piece being passed over
   for (;;) {
+    if (taken == 0 && at_line_start_) pass_skipped_lines(is_stop, may_stop, lookahead, limit, pieces);
     if (taken == 0) {
       // A piece starts here: look at its beginning.
       while (end_ - position_ < lookahead &&

@@ -64,8 +64,12 @@ class TextReader {
   // piece whose start satisfies `is_stop`, and adds the pieces passed to
   // `pieces`. `is_stop` sees the piece's first `lookahead` characters, or
   // fewer where the text ends or a line ends before them. Returns `marker`
-  // with that piece still to be read, or how the text ended.
-  CopyEnd skip_to_piece(bool (*is_stop)(std::string_view start), size_t lookahead, size_t limit, long& pieces);
+  // with that piece still to be read, or how the text ended. Whole lines go
+  // by the block, as in copy_lines; `stop_bytes` holds every byte that a
+  // piece `is_stop` takes may begin with, so that only the pieces beginning
+  // with one of them are shown to it there.
+  CopyEnd skip_to_piece(bool (*is_stop)(std::string_view start), std::string_view stop_bytes, size_t lookahead,
+                        size_t limit, long& pieces);
 
   // True when the piece read last begins a line: the first piece of the
   // file, or one after a piece that ended with its newline. The later
@@ -137,6 +141,14 @@ class TextReader {
   // that copy_lines may take in one run (see there) and adds them to
   // `pieces`. Stops at the first that needs a look of its own.
   void pass_plain_lines(size_t limit, std::string_view marker, long& pieces);
+
+  // From a line's start: passes over the whole lines of the unread bytes
+  // none of whose pieces `is_stop` takes, as skip_to_piece would, and adds
+  // their pieces to `pieces`; `may_stop` tells the bytes such a piece may
+  // begin with. Stops at the first line that holds such a piece, or whose
+  // pieces it cannot judge here.
+  void pass_skipped_lines(bool (*is_stop)(std::string_view start), const bool (&may_stop)[256], size_t lookahead,
+                          size_t limit, long& pieces);
 
   platform::File file_;
   FileComparison* copy_to_ = nullptr;

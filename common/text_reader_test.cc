@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdint>
 #include <string>
@@ -188,7 +189,12 @@ std::string mixed_lines(size_t shift) {
     } else if (next(8) == 0) {
       text += next(2) == 0 ? "M" : "MAR";
     }
-    const std::uint32_t length = next(4) == 0 ? next(260) : next(40);
+    // Most lines short, some long, some just about one or two pieces' limit.
+    const std::uint32_t kind = next(8);
+    const std::uint32_t about_limits[] = {116, 235, 246, 495};
+    const std::uint32_t length = kind == 0   ? next(260)
+                                 : kind == 1 ? about_limits[next(4)] + next(6)
+                                             : next(40);
     for (std::uint32_t k = 0; k < length; ++k) text.push_back(static_cast<char>('a' + next(26)));
     switch (next(32)) {
       case 0:
@@ -330,7 +336,7 @@ Skipped skip(const std::string& bytes, size_t limit, int first, bool bulk) {
   std::string piece;
   for (int k = 0; k < first && reader.read_piece(piece, limit) == PieceRead::piece; ++k) ++skipped.passed;
   if (bulk) {
-    reader.skip_to_piece(starts_header_or_mark, 4, limit, skipped.passed);
+    reader.skip_to_piece(starts_header_or_mark, "abcdefghijklmnopqrstuvwxyzM", 4, limit, skipped.passed);
     skipped.stop_line = reader.line();
   } else {
     for (;;) {
@@ -372,8 +378,22 @@ TEST(TextReader, SkipsPiecesInBulkExactlyAsPieceByPiece) {
       // A CR that ends a piece of 119 as the buffer's last byte, its LF after
       // the refill.
       std::string(84, 'X') + "\r\n" + std::string(65449, 'X') + "\r\nheader\r\n",
+      // Lines of 120 characters, a lone LF or CR LF their last, in bulk.
+      "A\r\n" + std::string(119, 'X') + "\n" + std::string(118, 'Y') + "\r\r\n" + std::string(100, 'Z') + "\r\nheader\r\n",
   };
-  for (const std::string& bytes : inputs) {
+  std::vector<std::string> all(std::begin(inputs), std::end(inputs));
+  // Long texts of mixed lines, made upper case, whose first piece that is
+  // taken lies deep in, at every place in a width: a line beginning "mark",
+  // or one whose second piece begins with a lower-case letter; "M" and
+  // "MAR" begin many lines before it.
+  for (size_t shift = 0; shift < 70; shift += 9) {
+    std::string text = mixed_lines(shift);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t deep = text.find("\r\nMARK") + 2;
+    text.insert(deep, shift % 2 == 0 ? "mark\r\n" : std::string(119, 'X') + "h" + std::string(200, 'X') + "\r\n");
+    all.push_back(text);
+  }
+  for (const std::string& bytes : all) {
     for (size_t limit : {size_t{119}, size_t{249}}) {
       for (int first : {0, 1, 2}) {
         SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, limit " + std::to_string(limit) + ", " +
