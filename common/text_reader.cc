@@ -25,13 +25,13 @@ struct ScannedBytes {
 #if defined(__SSE2__)
 // The bits of the 16 bytes at `data` that equal `byte` (a byte set in each
 // lane of `byte`).
-inline std::uint64_t equal_bits(__m128i bytes, __m128i byte) {
+[[gnu::always_inline]] inline std::uint64_t equal_bits(__m128i bytes, __m128i byte) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)));
 }
 #endif
 
 template <bool with_first>
-ScannedBytes scan_width(const char* data, char first) {
+[[gnu::always_inline]] inline ScannedBytes scan_width(const char* data, char first) {
   ScannedBytes found;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
