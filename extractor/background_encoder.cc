@@ -1,5 +1,8 @@
 #include "background_encoder.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "level_markers.h"
 
 namespace {
@@ -18,14 +21,21 @@ uint64_t object_key(const std::array<uint8_t, 4>& tiles, uint8_t attribute) {
 }  // namespace
 
 ObjectLookup::ObjectLookup(const std::vector<ObjectRecord>& object_table) : object_table_(object_table) {
+  first_index_.reserve(object_table.size());
   for (size_t i = 0; i < object_table.size(); ++i) {
-    first_index_.emplace(object_key(object_table[i].tiles, object_table[i].attribute), i);
+    first_index_.emplace_back(object_key(object_table[i].tiles, object_table[i].attribute), i);
   }
+  // By key, and of equal keys the first loaded first; only it is kept.
+  std::sort(first_index_.begin(), first_index_.end());
+  auto same_key = [](const auto& a, const auto& b) { return a.first == b.first; };
+  first_index_.erase(std::unique(first_index_.begin(), first_index_.end(), same_key), first_index_.end());
 }
 
 const ObjectRecord* ObjectLookup::find(const std::array<uint8_t, 4>& tiles, uint8_t attribute) const {
-  auto found = first_index_.find(object_key(tiles, attribute));
-  return found == first_index_.end() ? nullptr : &object_table_[found->second];
+  const uint64_t key = object_key(tiles, attribute);
+  auto found = std::lower_bound(first_index_.begin(), first_index_.end(), key,
+                                [](const std::pair<uint64_t, size_t>& entry, uint64_t wanted) { return entry.first < wanted; });
+  return found == first_index_.end() || found->first != key ? nullptr : &object_table_[found->second];
 }
 
 // Block (r, c) stands at position (r + 1, c + 1) of the attribute grid of

@@ -5,13 +5,14 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "export_tables.h"
 
 // The objects of one export, found by tiles and palette value; where several
-// objects are alike the one loaded first is found.
+// objects are alike the one loaded first is found. A flat table, sorted by
+// key: one allocation for the export's objects, searched by halves.
 class ObjectLookup {
  public:
   explicit ObjectLookup(const std::vector<ObjectRecord>& object_table);
@@ -20,7 +21,7 @@ class ObjectLookup {
 
  private:
   const std::vector<ObjectRecord>& object_table_;
-  std::unordered_map<uint64_t, size_t> first_index_;
+  std::vector<std::pair<uint64_t, size_t>> first_index_;  // (key, index of its first object), by key
 };
 
 // The palette value (0 to 3) of block (r, c).
