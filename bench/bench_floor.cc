@@ -92,15 +92,11 @@ void put_in_place(const std::string& target, const std::string& text, bool durab
   flush_folder(target, durable);
 }
 
-// The copy streams from FROM to TO.$$$ through one block, as a tool that
-// holds nothing of the file would.
-void copy_file(const std::string& from, const std::string& to, bool durable) {
-  std::string temporary = to + ".$$$";
+// Appends the whole of `from` to `out` (the file `temporary`) through
+// `block`, as a tool that holds nothing of the file would.
+void stream_into(int out, const std::string& temporary, const std::string& from, std::vector<char>& block) {
   int in = ::open(from.c_str(), O_RDONLY);
   if (in < 0) failed(from);
-  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) failed(temporary);
-  std::vector<char> block(kBlock);
   for (;;) {
     ssize_t count = ::read(in, block.data(), block.size());
     if (count < 0) failed(from);
@@ -108,6 +104,15 @@ void copy_file(const std::string& from, const std::string& to, bool durable) {
     if (::write(out, block.data(), static_cast<size_t>(count)) != count) failed(temporary);
   }
   ::close(in);
+}
+
+// The copy streams from FROM to TO.$$$ through one block.
+void copy_file(const std::string& from, const std::string& to, bool durable) {
+  std::string temporary = to + ".$$$";
+  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) failed(temporary);
+  std::vector<char> block(kBlock);
+  stream_into(out, temporary, from, block);
   if (durable && ::fsync(out) != 0) failed(temporary);
   if (::close(out) != 0) failed(temporary);
   if (std::rename(temporary.c_str(), to.c_str()) != 0) failed(to);
@@ -119,17 +124,7 @@ void join_files(const std::string& to, const std::vector<std::string>& files) {
   int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0) failed(temporary);
   std::vector<char> block(kBlock);
-  for (const std::string& from : files) {
-    int in = ::open(from.c_str(), O_RDONLY);
-    if (in < 0) failed(from);
-    for (;;) {
-      ssize_t count = ::read(in, block.data(), block.size());
-      if (count < 0) failed(from);
-      if (count == 0) break;
-      if (::write(out, block.data(), static_cast<size_t>(count)) != count) failed(temporary);
-    }
-    ::close(in);
-  }
+  for (const std::string& from : files) stream_into(out, temporary, from, block);
   if (::fsync(out) != 0) failed(temporary);
   if (::close(out) != 0) failed(temporary);
   if (std::rename(temporary.c_str(), to.c_str()) != 0) failed(to);

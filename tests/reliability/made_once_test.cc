@@ -65,66 +65,66 @@ TEST(MadeOnce, ADifferenceOnTheLastLineGivesTheWholeText) {
 }
 
 #ifdef SYNC_SHIM_PATH
-// Another program edits the level file in place, its inode the same, after
-// the run has judged it and before the run locks it at the first
-// difference: nothing is copied from the edited file as if it were the one
-// judged; the text is made again from it as locked, the edit kept.
-TEST(MadeOnce, ATargetEditedBeforeTheLockIsMadeAgainFromTheEdit) {
-  for (size_t surviving : {size_t{0}, kSurvivingText}) {
-    SCOPED_TRACE(surviving == 0 ? "the sample level file" : "a level file of 3 MiB");
-    ScratchDirectory scratch;
-    ScratchDirectory signals;
-    const fs::path folder = scratch.path();
-    const std::string old_text = large_level_file(surviving);
-    lay_out(folder, old_text);
-    std::string edited = old_text;
-    edited.insert(edited.find("\r\n") + 2, ";\tan edit saved after the run read this line\r\n");
-    const std::string expected = rewritten(edited);
-    ASSERT_NE(expected.find("an edit saved"), std::string::npos);
+// What another program does to the level file while the preloaded library
+// holds the run, and the file's text afterwards.
+struct Change {
+  const char* what;
+  const char* pause;  // where the run is held
+  std::string (*changed)(const std::string& old_text);
+  bool appended;  // the new bytes are appended to the file, as a log grows; otherwise it is rewritten in place
+};
 
-    const fs::path marker = signals.path() / "paused";
-    StartedTool started;
-    ASSERT_TRUE(start_paused(prando_path(), {"2"}, folder, "SYNC_SHIM_PAUSE_LOCK=LEVEL02.LEV", marker, started))
-        << "the run never came to lock the level file";
-    write_bytes(folder / "LEVEL02.LEV", edited);
-    fs::remove(marker);
-    RunResult result = finish_tool(started);
-    expect_done(result, folder, "LEVEL02.$$$");
-    EXPECT_TRUE(read_bytes(folder / "LEVEL02.LEV") == expected) << "the edit or the new block is missing";
-  }
-}
+const Change kChanges[] = {
+    // Between the judging and the lock at the first difference, in place,
+    // its inode the same: nothing is copied from the edited file as if it
+    // were the one judged; the text is made again from it as locked.
+    {"edited in place before the lock", "SYNC_SHIM_PAUSE_LOCK=LEVEL02.LEV",
+     [](const std::string& old_text) {
+       std::string edited = old_text;
+       edited.insert(edited.find("\r\n") + 2, ";\tan edit saved after the run read this line\r\n");
+       return edited;
+     },
+     false},
+    // After the run's first read of it: the text of the grown file, never
+    // one cut at the size the run first saw, whether that read took the
+    // whole file (its end told by the size as opened) or a part.
+    {"grown after its first read", "SYNC_SHIM_PAUSE_READ=LEVEL02.LEV",
+     [](const std::string& old_text) {
+       return old_text + ";\tlines appended while the run read the file\r\n;\tand one more\r\n";
+     },
+     true},
+};
 
-// Lines appended to the level file after the run's first read of it: a
-// file read whole by that read, whose end the run took from its size as
-// opened, and one read in many. The run gives the text of the grown file,
-// never one cut at the size it first saw.
-TEST(MadeOnce, AFileThatGrowsWhileItIsJudgedGivesTheGrownText) {
-  for (size_t surviving : {size_t{0}, kSurvivingText}) {
-    SCOPED_TRACE(surviving == 0 ? "the sample level file" : "a level file of 3 MiB");
-    ScratchDirectory scratch;
-    ScratchDirectory signals;
-    const fs::path folder = scratch.path();
-    const std::string old_text = large_level_file(surviving);
-    lay_out(folder, old_text);
-    const std::string grown = old_text + ";\tlines appended while the run read the file\r\n;\tand one more\r\n";
-    const std::string expected = rewritten(grown);
-    ASSERT_NE(expected.find("and one more"), std::string::npos);
+TEST(MadeOnce, ALevelFileChangedWhileItIsJudgedGivesTheTextOfTheChange) {
+  for (const Change& change : kChanges) {
+    for (size_t surviving : {size_t{0}, kSurvivingText}) {
+      SCOPED_TRACE(std::string(change.what) + ", " + (surviving == 0 ? "the sample level file" : "of 3 MiB"));
+      ScratchDirectory scratch;
+      ScratchDirectory signals;
+      const fs::path folder = scratch.path();
+      const std::string old_text = large_level_file(surviving);
+      lay_out(folder, old_text);
+      const std::string changed = change.changed(old_text);
+      const std::string expected = rewritten(changed);
 
-    const fs::path marker = signals.path() / "paused";
-    StartedTool started;
-    ASSERT_TRUE(start_paused(prando_path(), {"2"}, folder, "SYNC_SHIM_PAUSE_READ=LEVEL02.LEV", marker, started))
-        << "the run never came to read the level file";
-    {
-      std::FILE* file = std::fopen((folder / "LEVEL02.LEV").string().c_str(), "ab");
-      ASSERT_NE(file, nullptr);
-      const std::string appended = grown.substr(old_text.size());
-      ASSERT_EQ(std::fwrite(appended.data(), 1, appended.size(), file), appended.size());
-      std::fclose(file);
+      const fs::path marker = signals.path() / "paused";
+      StartedTool started;
+      ASSERT_TRUE(start_paused(prando_path(), {"2"}, folder, change.pause, marker, started))
+          << "the run never came to the pause";
+      if (change.appended) {
+        std::FILE* file = std::fopen((folder / "LEVEL02.LEV").string().c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        const std::string appended = changed.substr(old_text.size());
+        EXPECT_EQ(std::fwrite(appended.data(), 1, appended.size(), file), appended.size());
+        std::fclose(file);
+      } else {
+        write_bytes(folder / "LEVEL02.LEV", changed);
+      }
+      fs::remove(marker);
+      RunResult result = finish_tool(started);
+      expect_done(result, folder, "LEVEL02.$$$");
+      EXPECT_TRUE(read_bytes(folder / "LEVEL02.LEV") == expected) << "the change or the new block is missing";
     }
-    fs::remove(marker);
-    RunResult result = finish_tool(started);
-    expect_done(result, folder, "LEVEL02.$$$");
-    EXPECT_TRUE(read_bytes(folder / "LEVEL02.LEV") == expected) << "the appended lines or the new block are missing";
   }
 }
 #endif
