@@ -465,8 +465,11 @@ case_crowded() {
   local road="$prando 1-99 >/dev/null && $toskaren 1-99 >/dev/null"
   local remove="rm -f $bare/LEVEL*.LEV $bare/LEVELS.INC $dir/LEVEL*.LEV $dir/LEVELS.INC"
   local restore="cp -fl $old/LEVEL[0-9][0-9].LEV $old/LEVELS.INC $dir/ && cp -fl $old/LEVEL[0-9][0-9].LEV $old/LEVELS.INC $bare/"
-  timed "$dir" "r_create,r_create_floor" "cd $dir && $road" "cd $bare && $road" -- --prepare "$remove"
-  timed "$dir" "r_replace,r_replace_floor" "cd $dir && $road" "cd $bare && $road" -- --prepare "$restore"
+  local keys
+  for keys in "r_create $remove" "r_replace $restore"; do
+    timed "$dir" "${keys%% *},${keys%% *}_floor,${keys%% *}_prev,${keys%% *}_prev_floor" "cd $dir && $road" \
+      "cd $bare && $road" "$(prev "cd $dir && $road")" "$(prev "cd $bare && $road")" -- --prepare "${keys#* }"
+  done
   (cd "$dir" && eval "$road") || fail "the road failed in $dir"
   check_same_files "$dir" "$scratch/pipeline-ref"
 }
@@ -509,7 +512,11 @@ print_tiers() {
 print_road() {
   local r p verdict="-" target="-"
   r=$(ratio_of "$2" "${2}_floor")
-  p=$(ratio_of "${2}_prev" "${2}_floor")
+  # The previous tools against their own floor where they have one (the
+  # bare folder of (5)), against today's floor otherwise.
+  local prev_floor=${2}_floor
+  [ -n "${result[${2}_prev_floor_rounds]:-}" ] && prev_floor=${2}_prev_floor
+  p=$(ratio_of "${2}_prev" "$prev_floor")
   if [ $# -gt 2 ]; then
     target="<= ${3}x"
     verdict=$(verdict_time "$r" "$3")
