@@ -304,10 +304,12 @@ class Replacement final : public TargetFile, private TextWriter::Turn {
   void make_again();
   void start_judging();
   platform::File start_writing(std::uint64_t same_bytes) override;
-  void claim();
+  // Claims the temporary file and locks the target. Without `may_wait`,
+  // false where another holds either, nothing more done.
+  bool claim(bool may_wait);
   platform::File temporary_file_writer();
-  void claim_temporary_file();
-  void lock_target();
+  bool claim_temporary_file(bool may_wait);
+  bool lock_target(bool may_wait);
   void put_in_place();
   void open_comparison();
   bool text_equals_target();
@@ -520,7 +522,7 @@ void Replacement::write_in_place(RunOutput& output) {
 }
 
 void Replacement::write_new_file() {
-  claim();
+  claim(true);
   writer_.emplace(temporary_file_writer());
   phase_ = Phase::replacing;
   text_.make(*this, *writer_, Making::first);
@@ -564,7 +566,7 @@ void Replacement::judge(RunOutput& output) {
 }
 
 void Replacement::make_again() {
-  if (!claimed_) claim();
+  if (!claimed_) claim(true);
   platform::File file = temporary_file_writer();
   phase_ = Phase::replacing;
   if (found_.exists) open_comparison();
@@ -583,10 +585,13 @@ void Replacement::make_again() {
 // they are copied from it, and the writer writes the rest. A target changed
 // meanwhile, or one whose coarse times could hide an edit in place, gets
 // no file: its text is made again under the lock once this one is done.
-// A failure waits until the text is made (deferred_).
+// So does a target that another run holds: this run does not wait for it
+// with the target open for judging, which on Windows would keep the other
+// from renaming over it. A failure waits until the text is made
+// (deferred_).
 platform::File Replacement::start_writing(std::uint64_t same_bytes) {
   try {
-    claim();
+    if (!claim(false)) return {};
     if (!found_.exists || !(found_ == judged_) || found_.times_are_coarse()) return {};
     platform::File file = temporary_file_writer();
     int error = 0;
@@ -658,7 +663,7 @@ void Replacement::discard() {
   platform::close_file(target_reading_, ignored);
 }
 
-void Replacement::claim_temporary_file() {
+bool Replacement::claim_temporary_file(bool may_wait) {
   using Step = ReplacementProblem::Step;
   const std::string& path = target_.temp_file;
   Wait wait(path);
@@ -696,6 +701,7 @@ void Replacement::claim_temporary_file() {
       case platform::Claim::claimed:
         break;
       case platform::Claim::held:
+        if (!may_wait) return false;
         if (!wait.pause()) fail(Step::waiting, platform::kWouldBlock);
         --changes;
         continue;
@@ -705,7 +711,7 @@ void Replacement::claim_temporary_file() {
         fail(Step::claiming, error);
     }
     claim_created_ = created;
-    if (created || !foreign) return;
+    if (created || !foreign) return true;
     // Another user's leftover may still be open to them: made afresh.
     if (!remove_temporary_file()) fail(Step::claiming, platform::kNotPermitted);
   }
@@ -727,7 +733,7 @@ bool Replacement::remove_temporary_file() {
   return removed;
 }
 
-void Replacement::lock_target() {
+bool Replacement::lock_target(bool may_wait) {
   using Step = ReplacementProblem::Step;
   Wait wait(target_.path);
   int error = 0;
@@ -736,13 +742,14 @@ void Replacement::lock_target() {
     if (!file.is_open()) {
       if (error != platform::kNoSuchFile) fail(Step::opening_target, error);
       found_ = platform::FileIdentity();
-      return;
+      return true;
     }
     switch (platform::try_lock(file, error)) {
       case platform::Lock::locked:
       case platform::Lock::unsupported:
         break;
       case platform::Lock::held:
+        if (!may_wait) return false;
         if (!wait.pause()) fail(Step::waiting, platform::kWouldBlock);
         --changes;
         continue;
@@ -754,7 +761,7 @@ void Replacement::lock_target() {
     platform::FileIdentity named = platform::identity_at(target_.path);
     if (found_.same_file(named)) {
       target_lock_ = std::move(file);
-      return;
+      return true;
     }
     // A file saved meanwhile at the name in another case is theirs.
     if (!named.exists && !case_variant_of(target_.path).empty()) fail(Step::target_changed, 0);
@@ -762,13 +769,15 @@ void Replacement::lock_target() {
   fail(Step::opening_target, platform::kExists);
 }
 
-void Replacement::claim() {
+bool Replacement::claim(bool may_wait) {
   using Step = ReplacementProblem::Step;
   if (target_.rights_unknown && !platform::may_write(target_.path, target_.entry)) {
     fail(Step::target_read_only, platform::kAccessDenied);
   }
-  claim_temporary_file();
-  lock_target();
+  // A temporary file claimed by an attempt that found the target held
+  // stays this run's.
+  if (!claim_.is_open() && !claim_temporary_file(may_wait)) return false;
+  if (!lock_target(may_wait)) return false;
   // What another run made of the target meanwhile is judged as the target was.
   if (found_.exists && text_.checks_kind()) {
     int error = 0;
@@ -789,6 +798,7 @@ void Replacement::claim() {
     if (platform::look_at(target_.path, entry, error)) target_owner_ = entry.owner;
   }
   claimed_ = true;
+  return true;
 }
 
 // A handle of the writer's own on the claimed temporary file.
