@@ -156,7 +156,10 @@ class OutputText {
 //            meanwhile (or whose times are too coarse to tell) has its text
 //            made once more from it as locked, so that nothing another run
 //            wrote meanwhile is lost, compared as it is written: an equal
-//            text leaves the target as it is. The text is flushed and
+//            text leaves the target as it is. So is the text of a target
+//            that another run holds at the first difference: the judging
+//            goes on to its end, its handles closed, before the claim
+//            waits. The text is flushed and
 //            closed, each step checked; a failure of the claim or of writing
 //            is told once the text is made, after any failure of reading.
 //   put in place  renamed over the target only when the target is still
