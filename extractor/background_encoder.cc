@@ -1,6 +1,5 @@
 #include "background_encoder.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "level_markers.h"
@@ -21,21 +20,29 @@ uint64_t object_key(const std::array<uint8_t, 4>& tiles, uint8_t attribute) {
 }  // namespace
 
 ObjectLookup::ObjectLookup(const std::vector<ObjectRecord>& object_table) : object_table_(object_table) {
-  first_index_.reserve(object_table.size());
+  int bits = 4;
+  while ((size_t{1} << bits) < 2 * object_table.size()) ++bits;
+  places_.resize(size_t{1} << bits);
+  shift_ = 64 - bits;
   for (size_t i = 0; i < object_table.size(); ++i) {
-    first_index_.emplace_back(object_key(object_table[i].tiles, object_table[i].attribute), i);
+    const uint64_t key = object_key(object_table[i].tiles, object_table[i].attribute);
+    size_t at = home_of(key);
+    // Of objects alike, the first loaded keeps the place.
+    while (places_[at].key != kFree && places_[at].key != key) at = (at + 1) & (places_.size() - 1);
+    if (places_[at].key == kFree) places_[at] = {key, i};
   }
-  // By key, and of equal keys the first loaded first; only it is kept.
-  std::sort(first_index_.begin(), first_index_.end());
-  auto same_key = [](const auto& a, const auto& b) { return a.first == b.first; };
-  first_index_.erase(std::unique(first_index_.begin(), first_index_.end(), same_key), first_index_.end());
+}
+
+size_t ObjectLookup::home_of(uint64_t key) const {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_);
 }
 
 const ObjectRecord* ObjectLookup::find(const std::array<uint8_t, 4>& tiles, uint8_t attribute) const {
   const uint64_t key = object_key(tiles, attribute);
-  auto found = std::lower_bound(first_index_.begin(), first_index_.end(), key,
-                                [](const std::pair<uint64_t, size_t>& entry, uint64_t wanted) { return entry.first < wanted; });
-  return found == first_index_.end() || found->first != key ? nullptr : &object_table_[found->second];
+  for (size_t at = home_of(key);; at = (at + 1) & (places_.size() - 1)) {
+    if (places_[at].key == key) return &object_table_[places_[at].index];
+    if (places_[at].key == kFree) return nullptr;
+  }
 }
 
 // Block (r, c) stands at position (r + 1, c + 1) of the attribute grid of
