@@ -157,11 +157,11 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
 void write_text(TextWriter& main_file, const BuildRequest& request, const RunOutput& output) {
   long line_number = 1;
   write_heading(main_file, request.level_list.size());
+  // A write that fails (a full disk) is told once the whole text is made,
+  // after any failure of reading a level file, as the writing of a text
+  // made once comes with its reading.
   for (size_t k = 0; k < request.level_list.size(); ++k) {
     append_level(main_file, output, line_number, k + 1, request.level_list[k]);
-    // A full disk stops the text at the level it struck; the replacement
-    // tells the failure.
-    if (main_file.error() != 0) return;
   }
 }
 

@@ -52,6 +52,10 @@ const std::string_view kObjectsMarker = ";*** OBJECTS";
 const std::string_view kPalettesMarker = ";*** PALETTES";
 const size_t kLongestMarker = kBackgroundsMarker.size();
 
+// Every byte a piece that one of the stops below takes may begin with: a
+// header's lower-case letter, a marker's ';'.
+const std::string_view kStopBytes = "abcdefghijklmnopqrstuvwxyz;";
+
 // These look at every piece passed over, so the first byte decides
 // before any marker is compared.
 bool starts_backgrounds(std::string_view start) {
@@ -238,7 +242,7 @@ class ExportReader {
   // comment blocks) in bulk, up to the next one `is_stop` picks out. They
   // count as lines all the same.
   void skip_to(bool (*is_stop)(std::string_view)) {
-    reader_->skip_to_piece(is_stop, kLongestMarker, kPieceLimit, export_.line_number);
+    reader_->skip_to_piece(is_stop, kStopBytes, kLongestMarker, kPieceLimit, export_.line_number);
   }
 
   void read_backgrounds() {
