@@ -16,10 +16,7 @@
 // removed it, so that the test can act between the tool's opening of the
 // file and its lock; with SYNC_SHIM_PAUSE_LOCK_AT=N besides, the N-th lock
 // taken on it waits instead, so that the test can act once the tool has
-// found the file held N - 1 times. With SYNC_SHIM_PAUSE_SYNC=NAME:MARKER the
-// first flush of the file NAME waits in the same way before it is done, so
-// that the test can act once the tool has written the whole text to it and
-// before it is put in place. With SYNC_SHIM_PAUSE_READ=NAME:MARKER the
+// found the file held N - 1 times. With SYNC_SHIM_PAUSE_READ=NAME:MARKER the
 // first read of the file NAME that returns bytes waits after it in the same
 // way, so that the test can change the file part of the way through its
 // reading. With SYNC_SHIM_PAUSE_WRITE=NAME:MARKER the first write of bytes
@@ -87,12 +84,6 @@ void pause_at(const std::string& marker);
 int flush(int handle, const char* call) {
   struct stat info;
   bool folder = ::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode);
-  static bool sync_paused = false;
-  std::string marker;
-  if (!folder && !sync_paused && pause_setting("SYNC_SHIM_PAUSE_SYNC", name_of_descriptor(handle), marker)) {
-    sync_paused = true;
-    pause_at(marker);
-  }
   log_line(std::string("fsync ") + (folder ? "folder " : "file ") + name_of_descriptor(handle));
   int error = planted_error(folder);
   if (error != 0) {
