@@ -288,9 +288,8 @@ class Replacement final : public TargetFile, private TextWriter::Turn {
     bool exists = false;
     bool special = false;   // no regular file: written in place
     int descriptor = -1;    // a descriptor of this process that the name stands for, or -1
-    bool read_only = false;
-    // A text made from the target asks for the rights to write it only
-    // once the text is known to differ: an unchanged file needs none.
+    // The rights to write the target are asked for only once its text is
+    // known to differ: an unchanged file needs none.
     bool rights_unknown = false;
     platform::Entry entry;  // as found, for the rights
     FilePlace place;
@@ -374,7 +373,6 @@ FilePlace Replacement::run(RunOutput& output) {
     return target_.place;
   }
   text_.found(target_.exists);
-  if (target_.read_only) fail(ReplacementProblem::Step::target_read_only, platform::kAccessDenied);
   if (!target_.exists && mode_ == RunMode::write) {
     write_new_file();
   } else {
@@ -472,12 +470,10 @@ void Replacement::find_target() {
   } else if (!platform::resolve_path(beside(path, temp_name_), target_.temp_file, error)) {
     fail(Step::claiming, error);
   }
-  if (target_.exists && text_.made_from_target()) {
-    target_.rights_unknown = true;
-    target_.entry = entry;
-  } else {
-    target_.read_only = target_.exists && !platform::may_write(path, entry);
-  }
+  // The target's rights are judged once its text would change: a file
+  // that holds its text already is left as it is, whoever may write it.
+  target_.rights_unknown = target_.exists;
+  target_.entry = entry;
 }
 
 // The run's other files: its exports and drawings, its level files, its
@@ -546,6 +542,10 @@ void Replacement::judge(RunOutput& output) {
   if (deferred_) std::rethrow_exception(deferred_);
   if (mode_ != RunMode::write) {
     if (comparison_->error() != 0) fail(ReplacementProblem::Step::reading_target, comparison_->error());
+    // A real run would be refused the change of a file it may not write.
+    if (target_.rights_unknown && comparison_->differs() && !platform::may_write(target_.path, target_.entry)) {
+      fail(ReplacementProblem::Step::target_read_only, platform::kAccessDenied);
+    }
     text_.verdict_follows();
     if (target_.exists) {
       output.compared(target_path_, *comparison_);

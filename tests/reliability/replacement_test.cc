@@ -152,9 +152,11 @@ TEST(HostileTemporaryName, IsNeverFollowedOrWrittenThrough) {
 }
 
 // A target kept read-only (as a version control system keeps files until
-// they are checked out; on Windows its read-only attribute) is refused,
-// even the user's own: the folder's rights do not let a run replace it.
-TEST(ReplacedFile, AReadOnlyTargetIsRefusedAndKept) {
+// they are checked out; on Windows its read-only attribute) is refused when
+// its text would change, even the user's own: the folder's rights do not
+// let a run replace it. A dry run refuses it alike. One that holds its new
+// text already is left as it is, and the run ends well.
+TEST(ReplacedFile, AReadOnlyTargetIsRefusedAndKeptWhenItWouldChange) {
   for (const ToolRun& run : {prando_run(), toskaren_run()}) {
     SCOPED_TRACE(run.target);
     ScratchDirectory scratch;
@@ -162,14 +164,27 @@ TEST(ReplacedFile, AReadOnlyTargetIsRefusedAndKept) {
     fs::path target = scratch.path() / run.target;
     const std::string old_text = read_bytes(target);
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    RunResult result = run_tool(run.program, run.arguments, scratch.path());
-    ASSERT_TRUE(result.exited) << describe(result);
-    EXPECT_EQ(result.status, run.failure_status) << describe(result);
-    const std::string message = "Error 13 opening file " + run.target +
-                                (run.failure_status == prando_status::kLevelFileFailed ? " for write!" : "!");
-    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
-    EXPECT_TRUE(read_bytes(target) == old_text) << "the target was changed";
-    EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
+    for (bool dry_run : {true, false}) {
+      SCOPED_TRACE(dry_run ? "a dry run" : "a real run");
+      std::vector<std::string> arguments = run.arguments;
+      if (dry_run) arguments.insert(arguments.begin(), "-n");
+      RunResult result = run_tool(run.program, arguments, scratch.path());
+      ASSERT_TRUE(result.exited) << describe(result);
+      EXPECT_EQ(result.status, run.failure_status) << describe(result);
+      const std::string message = "Error 13 opening file " + run.target +
+                                  (run.failure_status == prando_status::kLevelFileFailed ? " for write!" : "!");
+      EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+      EXPECT_TRUE(read_bytes(target) == old_text) << "the target was changed";
+      EXPECT_FALSE(fs::exists(scratch.path() / run.temporary));
+    }
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+    RunResult made = run_tool(run.program, run.arguments, scratch.path());
+    ASSERT_TRUE(made.exited && made.status == 0) << describe(made);
+    const std::string new_text = read_bytes(target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    RunResult again = run_tool(run.program, run.arguments, scratch.path());
+    EXPECT_TRUE(again.exited && again.status == 0) << describe(again);
+    EXPECT_TRUE(read_bytes(target) == new_text) << "the target was changed";
     fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
   }
 }
