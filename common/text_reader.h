@@ -12,6 +12,7 @@
 
 #include <string_view>
 
+#include "line_scan.h"
 #include "platform/platform.h"
 #include "text_writer.h"
 
@@ -26,6 +27,18 @@ enum class CopyEnd {
   end_of_file,  // the text is used up; the end of the file has been met
   marker,       // at a piece that begins a line with the marker
   failed,       // the system reported a read error
+};
+
+// What TextReader::skip_to_piece stops at: the pieces whose start it takes.
+class PieceStop {
+ public:
+  // `start`: the piece's first bytes as they stand in the file, as many as
+  // the skip looks ahead or fewer where the text ends; they may run on past
+  // the end of the piece's line.
+  virtual bool takes(std::string_view start) const = 0;
+
+ protected:
+  ~PieceStop() = default;
 };
 
 class TextReader {
@@ -50,26 +63,25 @@ class TextReader {
   // piece and writing each piece with TextWriter::write would, or passes
   // over it when `out` is null, and adds the number of those pieces to
   // `pieces`; but the text goes over in bulk, with no piece of its own: each
-  // buffer is scanned once for its line ends, and the lines that need no
-  // look of their own (each a whole piece ending with CR LF, not beginning
-  // with the marker) go over as one run. A lone LF, an over-long line, the
-  // marker's first byte at a line's start and the end of the buffer are
-  // taken line by line. Stops before the first piece that begins a line and starts
-  // with `marker` (an empty marker: at the end of the file), reads that
-  // piece into `marker_piece` and counts it, without copying it. Pieces
-  // after a read failure are not counted.
+  // buffer is scanned once, 64 bytes at a time (line_scan.h), and the lines
+  // that need no look of their own (each a whole piece ending with CR LF,
+  // not beginning with the marker's first two bytes) go over as one run. A
+  // lone LF, a Ctrl-Z, a line that may be the marker's and the end of the
+  // buffer are taken line by line. Stops before the first piece that begins
+  // a line and starts with `marker` (an empty marker: at the end of the
+  // file), reads that piece into `marker_piece` and counts it, without
+  // copying it. Pieces after a read failure are not counted.
   CopyEnd copy_lines(TextWriter* out, size_t limit, std::string_view marker, std::string& marker_piece, long& pieces);
 
   // Passes over pieces, as reading them one by one would, up to the first
-  // piece whose start satisfies `is_stop`, and adds the pieces passed to
-  // `pieces`. `is_stop` sees the piece's first `lookahead` characters, or
-  // fewer where the text ends or a line ends before them. Returns `marker`
-  // with that piece still to be read, or how the text ended. Whole lines go
-  // by the block, as in copy_lines; `stop_bytes` holds every byte that a
-  // piece `is_stop` takes may begin with, so that only the pieces beginning
-  // with one of them are shown to it there.
-  CopyEnd skip_to_piece(bool (*is_stop)(std::string_view start), std::string_view stop_bytes, size_t lookahead,
-                        size_t limit, long& pieces);
+  // piece that `stop` takes, and adds the pieces passed to `pieces`. `stop`
+  // sees the piece's first `lookahead` bytes (see PieceStop). Returns
+  // `marker` with that piece still to be read, or how the text ended. Whole
+  // lines go by the block, as in copy_lines; every piece that `stop` takes
+  // begins as `stop_starts` takes it, so that only the lines beginning so
+  // (and the later pieces of long lines) are shown to it there.
+  CopyEnd skip_to_piece(const PieceStop& stop, const LineStarts& stop_starts, size_t lookahead, size_t limit,
+                        long& pieces);
 
   // True when the piece read last begins a line: the first piece of the
   // file, or one after a piece that ended with its newline. The later
@@ -108,8 +120,17 @@ class TextReader {
 
  private:
   // Moves the unread bytes to the front and reads more behind them. Returns
-  // false when no byte was added (end of the file, Ctrl-Z or a failure).
+  // false when no byte was added (end of the file, a Ctrl-Z met before or a
+  // failure). The bytes added are not yet looked at for a Ctrl-Z: a pass
+  // over whole widths looks as it scans, and check_ctrl_z() looks at the
+  // rest before they are read otherwise.
   bool fill();
+
+  // Looks at the bytes not yet looked at for a Ctrl-Z (those before
+  // `bound`, from the buffer's start); at one, the text ends there (see
+  // CtrlZ).
+  void check_ctrl_z();
+  void check_ctrl_z_to(size_t bound);
 
   // At a Ctrl-Z that `rest` bytes of the last read follow: whether the file
   // goes on behind it, as far as the rule of ctrl_z_ cares.
@@ -120,9 +141,10 @@ class TextReader {
   bool unread_text_starts_with(std::string_view marker);
 
   // How far the piece that holds `taken` of its `limit` characters so far
-  // goes in the unread bytes, as reading it would take them; reads nothing.
-  // Every way of passing over pieces goes by it, so that each splits the
-  // text where read_piece does.
+  // goes in the unread bytes, as reading it would take them; reads nothing,
+  // but looks at the unread bytes for a Ctrl-Z first. Every way of passing
+  // over pieces goes by it, so that each splits the text where read_piece
+  // does.
   struct PieceExtent {
     size_t bytes;       // the unread bytes it takes
     size_t characters;  // the characters they are read as: a CR LF is one newline
@@ -132,7 +154,7 @@ class TextReader {
       at_newline,  // the piece ends with a line end
     } end;
   };
-  PieceExtent piece_extent(size_t taken, size_t limit) const;
+  PieceExtent piece_extent(size_t taken, size_t limit);
 
   // Passes over the bytes of `extent`, keeping count of the lines.
   void take(const PieceExtent& extent);
@@ -143,21 +165,44 @@ class TextReader {
   void pass_plain_lines(size_t limit, std::string_view marker, long& pieces);
 
   // From a line's start: passes over the whole lines of the unread bytes
-  // none of whose pieces `is_stop` takes, as skip_to_piece would, and adds
-  // their pieces to `pieces`; `may_stop` tells the bytes such a piece may
-  // begin with. Stops at the first line that holds such a piece, or whose
-  // pieces it cannot judge here.
-  void pass_skipped_lines(bool (*is_stop)(std::string_view start), const bool (&may_stop)[256], size_t lookahead,
-                          size_t limit, long& pieces);
+  // none of whose pieces `stop` takes, as skip_to_piece would, and adds
+  // their pieces to `pieces`; `stop_starts` tells how such a piece may
+  // begin. Stops at the first line that holds such a piece, or whose pieces
+  // it cannot judge here.
+  void pass_skipped_lines(const PieceStop& stop, const LineStarts& stop_starts, size_t lookahead, size_t limit,
+                          long& pieces);
+
+  // Before the width of `pass` is taken line by line: false where a Ctrl-Z
+  // stands in it or within `reach` bytes after it; its line ends otherwise.
+  bool width_is_clear(WidthPass& pass, size_t reach, std::uint64_t& line_ends);
+
+  // Takes the lines of the width of `pass` one by one as pass_plain_lines
+  // would; false at the first that needs a look of its own, `pass` at its
+  // start.
+  bool take_plain_lines_of_width(WidthPass& pass, size_t limit, std::string_view marker);
+
+  // The same for pass_skipped_lines.
+  bool take_skipped_lines_of_width(WidthPass& pass, const PieceStop& stop, const LineStarts& stop_starts,
+                                   size_t lookahead, size_t limit);
+
+  // Moves the read position over what `pass` passed.
+  void take_pass(const WidthPass& pass, long& pieces);
+
+  // The bytes read, from the buffer's start.
+  char* bytes() const { return buffer_.get() + 1; }
 
   platform::File file_;
   FileComparison* copy_to_ = nullptr;
   CtrlZ ctrl_z_;
   // Not cleared when made: only what a read fills is ever looked at, so a
-  // short file touches no more of it than it needs.
+  // short file touches no more of it than it needs. The bytes read start at
+  // bytes(), after a '\n' that stands for the line end before the text.
   std::unique_ptr<char[]> buffer_;
   size_t position_ = 0;
   size_t end_ = 0;
+  size_t unchecked_ = 0;  // the bytes from here to end_ are not yet looked at for a Ctrl-Z
+  bool read_at_end_ = false;  // the last read met the end of the file
+  Vectors vectors_ = widest_vectors();
   bool end_of_data_ = false;
   bool failed_ = false;
   bool at_line_start_ = true;

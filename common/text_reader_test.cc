@@ -233,7 +233,7 @@ TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
   std::vector<std::string> all(std::begin(inputs), std::end(inputs));
   for (size_t shift = 0; shift < 70; shift += 9) all.push_back(mixed_lines(shift));
   for (const std::string& bytes : all) {
-    for (size_t limit : {size_t{119}, size_t{249}}) {
+    for (size_t limit : {size_t{40}, size_t{119}, size_t{249}}) {
       for (const std::string& marker : {std::string(), std::string("MARK")}) {
         for (int first : {0, 1, 2}) {
           SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, limit " + std::to_string(limit) +
@@ -280,7 +280,7 @@ TEST(TextReader, RefusesBytesAfterACtrlZWhenAskedTo) {
     Served served = read_all(c.bytes, 1 << 20, TextReader::CtrlZ::ends_text_only_at_end);
     EXPECT_EQ(served.pieces, c.pieces);
     EXPECT_EQ(served.last, c.last);
-    for (size_t limit : {size_t{119}, size_t{249}}) {
+    for (size_t limit : {size_t{40}, size_t{119}, size_t{249}}) {
       for (const std::string& marker : {std::string(), std::string("cd")}) {
         Copied piece_by_piece = copy(c.bytes, limit, marker, 0, false, TextReader::CtrlZ::ends_text_only_at_end);
         Copied bulk = copy(c.bytes, limit, marker, 0, true, TextReader::CtrlZ::ends_text_only_at_end);
@@ -320,6 +320,10 @@ bool starts_header_or_mark(std::string_view start) {
   return !start.empty() && ((start[0] >= 'a' && start[0] <= 'z') || start.substr(0, 4) == "MARK");
 }
 
+struct HeaderOrMark final : PieceStop {
+  bool takes(std::string_view start) const override { return starts_header_or_mark(start); }
+};
+
 // The pieces passed over before the first that starts a header or "MARK",
 // then every piece from that one on, with the end as read.
 struct Skipped {
@@ -336,7 +340,8 @@ Skipped skip(const std::string& bytes, size_t limit, int first, bool bulk) {
   std::string piece;
   for (int k = 0; k < first && reader.read_piece(piece, limit) == PieceRead::piece; ++k) ++skipped.passed;
   if (bulk) {
-    reader.skip_to_piece(starts_header_or_mark, "abcdefghijklmnopqrstuvwxyzM", 4, limit, skipped.passed);
+    const LineStarts stop_starts = {.range = true, .lowest = 'a', .highest = 'z', .pair = true, .first = 'M', .second = 'A'};
+    reader.skip_to_piece(HeaderOrMark(), stop_starts, 4, limit, skipped.passed);
     skipped.stop_line = reader.line();
   } else {
     for (;;) {
@@ -394,7 +399,7 @@ TEST(TextReader, SkipsPiecesInBulkExactlyAsPieceByPiece) {
     all.push_back(text);
   }
   for (const std::string& bytes : all) {
-    for (size_t limit : {size_t{119}, size_t{249}}) {
+    for (size_t limit : {size_t{40}, size_t{119}, size_t{249}}) {
       for (int first : {0, 1, 2}) {
         SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, limit " + std::to_string(limit) + ", " +
                      std::to_string(first) + " pieces first");

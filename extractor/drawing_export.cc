@@ -52,27 +52,31 @@ const std::string_view kObjectsMarker = ";*** OBJECTS";
 const std::string_view kPalettesMarker = ";*** PALETTES";
 const size_t kLongestMarker = kBackgroundsMarker.size();
 
-// Every byte a piece that one of the stops below takes may begin with: a
-// header's lower-case letter, a marker's ';'.
-const std::string_view kStopBytes = "abcdefghijklmnopqrstuvwxyz;";
-
-// These look at every piece passed over, so the first byte decides
-// before any marker is compared.
-bool starts_backgrounds(std::string_view start) {
-  return !start.empty() && start[0] == ';' && begins_with(start, kBackgroundsMarker);
-}
-
-bool starts_header_or(std::string_view start, std::string_view marker) {
-  if (start.empty()) return false;
-  return is_lower_case_letter(start[0]) || (start[0] == ';' && begins_with(start, marker));
-}
-
-bool starts_header_or_objects(std::string_view start) { return starts_header_or(start, kObjectsMarker); }
-
-bool starts_header_or_palettes(std::string_view start) { return starts_header_or(start, kPalettesMarker); }
+// How every piece that one of the stops below takes begins: with a
+// header's lower-case letter, or with a marker's first two bytes, which no
+// comment line (";" and a space) begins with.
+const LineStarts kStopStarts = {.range = true, .lowest = 'a', .highest = 'z', .pair = true, .first = ';', .second = '*'};
 
 // A name as a terminated string holds it: up to its first NUL byte.
 std::string up_to_nul(const std::string& name) { return name.substr(0, name.find('\0')); }
+
+// What a skip over an export stops at: a piece that begins with `marker`,
+// or a header (a piece that begins with a lower-case letter) with
+// `headers`.
+class ExportStop final : public PieceStop {
+ public:
+  ExportStop(std::string_view marker, bool headers) : marker_(marker), headers_(headers) {}
+
+  bool takes(std::string_view start) const override {
+    if (start.empty()) return false;
+    if (start[0] == ';') return begins_with(start, marker_);
+    return headers_ && is_lower_case_letter(start[0]);
+  }
+
+ private:
+  std::string_view marker_;
+  bool headers_;
+};
 
 class ExportReader {
  public:
@@ -95,7 +99,7 @@ class ExportReader {
     run_.output.progress("\nReading background data...\n");
 
     reading_ = before_line(kBackgroundsMarker);
-    skip_to(starts_backgrounds);
+    skip_to(ExportStop(kBackgroundsMarker, false));
     next_piece();
 
     reading_ = before_line(kObjectsMarker);
@@ -239,15 +243,15 @@ class ExportReader {
   }
 
   // Passes over the pieces that matter to nobody (unrequested backgrounds,
-  // comment blocks) in bulk, up to the next one `is_stop` picks out. They
-  // count as lines all the same.
-  void skip_to(bool (*is_stop)(std::string_view)) {
-    reader_->skip_to_piece(is_stop, kStopBytes, kLongestMarker, kPieceLimit, export_.line_number);
+  // comment blocks) in bulk, up to the next one `stop` takes. They count as
+  // lines all the same.
+  void skip_to(const PieceStop& stop) {
+    reader_->skip_to_piece(stop, kStopStarts, kLongestMarker, kPieceLimit, export_.line_number);
   }
 
   void read_backgrounds() {
     for (;;) {
-      skip_to(starts_header_or_objects);
+      skip_to(ExportStop(kObjectsMarker, true));
       next_piece();
       if (is_lower_case_letter(piece_[0])) {
         read_background_header();
@@ -328,7 +332,7 @@ class ExportReader {
 
   void read_objects() {
     for (;;) {
-      skip_to(starts_header_or_palettes);
+      skip_to(ExportStop(kPalettesMarker, true));
       next_piece();
       if (is_lower_case_letter(piece_[0])) {
         read_object();
