@@ -1,5 +1,6 @@
 #include "drawing_export.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -60,22 +61,53 @@ const LineStarts kStopStarts = {.range = true, .lowest = 'a', .highest = 'z', .p
 // A name as a terminated string holds it: up to its first NUL byte.
 std::string up_to_nul(const std::string& name) { return name.substr(0, name.find('\0')); }
 
+// Whether the level list asks for the background `name`.
+bool asks_for(const CommandLine& line, std::string_view name) {
+  if (!line.level_arguments_given) return true;
+  const std::string_view cut = name.substr(0, name.find('\0'));
+  for (const std::string& entry : line.level_list) {
+    if (equal_ignoring_case(cut, entry)) return true;
+  }
+  return false;
+}
+
+// The name of the header whose bytes begin `start`, as header_name gives it
+// from the piece that reading them makes (a CR LF read as one newline,
+// nothing after the end of its line), into `name`. A CR that ends `start`
+// ends the text (see PieceStop).
+std::string_view header_name_at(std::string_view start, std::array<char, kNameLength>& name) {
+  size_t count = 0;
+  for (size_t at = 0; at < start.size() && count < kNameLength; ++at) {
+    const bool line_end = start[at] == '\n' || (start[at] == '\r' && at + 1 < start.size() && start[at + 1] == '\n');
+    name[count++] = line_end ? '\n' : start[at];
+    if (line_end) break;
+  }
+  const std::string_view characters(name.data(), count);
+  return characters.substr(0, characters.find(':'));
+}
+
 // What a skip over an export stops at: a piece that begins with `marker`,
 // or a header (a piece that begins with a lower-case letter) with
-// `headers`.
+// `headers`. Given `requested`, only the header of a background that its
+// level list asks for: read_background_header passes over the others as if
+// they were skipped.
 class ExportStop final : public PieceStop {
  public:
-  ExportStop(std::string_view marker, bool headers) : marker_(marker), headers_(headers) {}
+  ExportStop(std::string_view marker, bool headers, const CommandLine* requested = nullptr)
+      : marker_(marker), headers_(headers), requested_(requested) {}
 
   bool takes(std::string_view start) const override {
     if (start.empty()) return false;
     if (start[0] == ';') return begins_with(start, marker_);
-    return headers_ && is_lower_case_letter(start[0]);
+    if (!headers_ || !is_lower_case_letter(start[0])) return false;
+    std::array<char, kNameLength> name;
+    return requested_ == nullptr || asks_for(*requested_, header_name_at(start, name));
   }
 
  private:
   std::string_view marker_;
   bool headers_;
+  const CommandLine* requested_;
 };
 
 class ExportReader {
@@ -216,14 +248,13 @@ class ExportReader {
   // Whether the level list asks for the background `name`; the entries
   // that name it are marked as found.
   bool is_requested(const std::string& name) {
+    if (!asks_for(line_, name)) return false;
     if (!line_.level_arguments_given) return true;
-    bool requested = false;
+    const std::string_view cut = std::string_view(name).substr(0, name.find('\0'));
     for (size_t k = 0; k < line_.level_list.size(); ++k) {
-      if (!equal_ignoring_case(up_to_nul(name), line_.level_list[k])) continue;
-      requested = true;
-      run_.entry_found[k] = true;
+      if (equal_ignoring_case(cut, line_.level_list[k])) run_.entry_found[k] = true;
     }
-    return requested;
+    return true;
   }
 
   // A background's level file is NAME.LEV in the current directory: a name
@@ -251,7 +282,7 @@ class ExportReader {
 
   void read_backgrounds() {
     for (;;) {
-      skip_to(ExportStop(kObjectsMarker, true));
+      skip_to(ExportStop(kObjectsMarker, true, &line_));
       next_piece();
       if (is_lower_case_letter(piece_[0])) {
         read_background_header();

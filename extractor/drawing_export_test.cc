@@ -181,6 +181,43 @@ TEST(DrawingExport, SelectsBackgroundsIgnoringCaseAndKeepsFileOrder) {
   EXPECT_EQ(read_export(text).status, kInvalidLevelData);
 }
 
+// A piece is a header wherever it begins: the second piece of a long line
+// too. One that the run asks for is read as one (here an invalid header,
+// the fourth piece, after the preamble, the marker and the line's first
+// piece: the message names the one after it);
+// the others are passed over, counted all the same, with a CR LF or a lone
+// LF after their names.
+TEST(DrawingExport, ReadsTheHeaderOfARequestedBackgroundInAnyPiece) {
+  const std::string before = ";" + std::string(118, 'x');
+  struct Case {
+    std::string second_piece;
+    std::vector<std::string> selection;
+    int status;
+  };
+  const Case cases[] = {
+      {"level05: not a header", {"level05"}, kInvalidLevelData},
+      {"LEVEL05:", {"level05"}, 0},  // upper case: no header at all
+      {"level05: not a header", {}, kInvalidLevelData},
+      {"level05: passed over", {"level06"}, 0},
+      {"level06", {"level05", "level06"}, 0},  // its name is "level06" and the newline
+      {"level0", {"level05"}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const char* line_end : {"\r\n", "\n"}) {
+      SCOPED_TRACE(c.second_piece + (c.selection.empty() ? "" : ", asking for " + c.selection.front()));
+      std::string text = kStart + before + c.second_piece + line_end + background("level05", 26, tile_code) +
+                         background("level06", 26, tile_code) + kObjects + kEnd;
+      Result result = read_export(text, c.selection);
+      EXPECT_EQ(result.status, c.status) << result.message;
+      if (c.status == kInvalidLevelData) {
+        EXPECT_EQ(result.message, "Invalid level data (line 5)!\n");
+      } else {
+        EXPECT_EQ(result.tables.background_table.size(), c.selection.size() == 1 ? 1u : 2u);
+      }
+    }
+  }
+}
+
 TEST(DrawingExport, LoadsObjectsAndSkipsHeadersWithOtherNumbers) {
   std::string text = kStart + background("level05", 26, tile_code) + kObjects + object("brick", 1, 2, 3, 4, 1) +
                      header("wide", 1, 4, 2) + data_lines({9, 9}) + data_lines({9, 9}) + data_lines({0}) +
