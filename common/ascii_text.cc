@@ -1,5 +1,7 @@
 #include "ascii_text.h"
 
+#include <algorithm>
+
 namespace {
 
 char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -74,6 +76,11 @@ void append_octal_escape(std::string& shown, unsigned char c) {
 }  // namespace
 
 std::string escaped_text(std::string_view text, bool escape_non_utf8) {
+  // Most text holds nothing to escape, as names and paths seldom do.
+  const bool printable = std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
+  if (printable) return std::string(text);
   std::string shown;
   shown.reserve(text.size());
   size_t at = 0;

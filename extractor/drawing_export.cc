@@ -1,8 +1,10 @@
 #include "drawing_export.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "ascii_text.h"
@@ -39,8 +41,47 @@ std::string name_column(const std::string& name) {
   return column;
 }
 
-// "before the line "MARKER"", where the reading stands between sections.
-std::string before_line(std::string_view marker) { return "before the line \"" + std::string(marker) + "\""; }
+// Where the reading stands, for the message of a file that ends there:
+// "before the line ";*** OBJECTS"", "in the tile data of LEVEL05". Made
+// into words only then: it changes with every object read.
+struct Reading {
+  enum Where { before_line, in_tile_data, in_attribute_data, in_object } where = before_line;
+  std::string_view subject;  // the marker, or the name of the background or object
+
+  std::string text() const {
+    switch (where) {
+      case before_line:
+        break;
+      case in_tile_data:
+        return "in the tile data of " + shown(subject);
+      case in_attribute_data:
+        return "in the attribute data of " + shown(subject);
+      case in_object:
+        return "in object " + shown(subject);
+    }
+    return "before the line \"" + std::string(subject) + "\"";
+  }
+};
+
+// A data line of a background or an object, for the messages about it:
+// "a tile data line of LEVEL05", "data line 2 of object BRICK".
+struct DataLine {
+  enum Kind { tile, attribute, object } kind = tile;
+  std::string_view name;
+  int number = 0;  // of an object's data lines, from 1
+
+  std::string text() const {
+    switch (kind) {
+      case tile:
+        break;
+      case attribute:
+        return "an attribute data line of " + shown(name);
+      case object:
+        return "data line " + std::to_string(number) + " of object " + shown(name);
+    }
+    return "a tile data line of " + shown(name);
+  }
+};
 
 // The first 8 characters of a header, cut before the first ':' among them.
 std::string header_name(std::string_view piece) {
@@ -61,15 +102,34 @@ const LineStarts kStopStarts = {.range = true, .lowest = 'a', .highest = 'z', .p
 // A name as a terminated string holds it: up to its first NUL byte.
 std::string up_to_nul(const std::string& name) { return name.substr(0, name.find('\0')); }
 
-// Whether the level list asks for the background `name`.
-bool asks_for(const CommandLine& line, std::string_view name) {
-  if (!line.level_arguments_given) return true;
-  const std::string_view cut = name.substr(0, name.find('\0'));
-  for (const std::string& entry : line.level_list) {
-    if (equal_ignoring_case(cut, entry)) return true;
+// The names a level list asks for, for a look up by halves: each entry in
+// lower case beside its place in the list, in order. A list not given asks
+// for every name.
+class RequestedNames {
+ public:
+  explicit RequestedNames(const CommandLine& line) : every_(!line.level_arguments_given) {
+    for (size_t k = 0; k < line.level_list.size(); ++k) names_.push_back({lower_case(line.level_list[k]), k});
+    std::sort(names_.begin(), names_.end());
   }
-  return false;
-}
+
+  // Whether the list asks for the background `name` (up to a NUL byte,
+  // case ignored).
+  bool asks_for(std::string_view name) const { return every_ || !entries_of(name).empty(); }
+
+  // The places in the list of the entries that ask for `name`.
+  std::span<const std::pair<std::string, size_t>> entries_of(std::string_view name) const {
+    const std::string key = lower_case(std::string(name.substr(0, name.find('\0'))));
+    const auto first = std::lower_bound(names_.begin(), names_.end(), key,
+                                        [](const auto& entry, const std::string& k) { return entry.first < k; });
+    auto last = first;
+    while (last != names_.end() && last->first == key) ++last;
+    return {first, last};
+  }
+
+ private:
+  bool every_;
+  std::vector<std::pair<std::string, size_t>> names_;
+};
 
 // The name of the header whose bytes begin `start`, as header_name gives it
 // from the piece that reading them makes (a CR LF read as one newline,
@@ -93,7 +153,7 @@ std::string_view header_name_at(std::string_view start, std::array<char, kNameLe
 // they were skipped.
 class ExportStop final : public PieceStop {
  public:
-  ExportStop(std::string_view marker, bool headers, const CommandLine* requested = nullptr)
+  ExportStop(std::string_view marker, bool headers, const RequestedNames* requested = nullptr)
       : marker_(marker), headers_(headers), requested_(requested) {}
 
   bool takes(std::string_view start) const override {
@@ -101,19 +161,19 @@ class ExportStop final : public PieceStop {
     if (start[0] == ';') return begins_with(start, marker_);
     if (!headers_ || !is_lower_case_letter(start[0])) return false;
     std::array<char, kNameLength> name;
-    return requested_ == nullptr || asks_for(*requested_, header_name_at(start, name));
+    return requested_ == nullptr || requested_->asks_for(header_name_at(start, name));
   }
 
  private:
   std::string_view marker_;
   bool headers_;
-  const CommandLine* requested_;
+  const RequestedNames* requested_;
 };
 
 class ExportReader {
  public:
   ExportReader(const CommandLine& line, RunState& run, ExportState& export_state)
-      : line_(line), run_(run), export_(export_state) {}
+      : line_(line), run_(run), export_(export_state), requested_(line) {}
 
   ExportOutcome read() {
     // One mark for each entry of the list, kept from export to export.
@@ -130,11 +190,11 @@ class ExportReader {
     run_.output.progress(formatted("Processing file %s...\n", shown(export_.export_path).c_str()));
     run_.output.progress("\nReading background data...\n");
 
-    reading_ = before_line(kBackgroundsMarker);
+    reading_ = {Reading::before_line, kBackgroundsMarker};
     skip_to(ExportStop(kBackgroundsMarker, false));
     next_piece();
 
-    reading_ = before_line(kObjectsMarker);
+    reading_ = {Reading::before_line, kObjectsMarker};
     read_backgrounds();
     if (!export_.any_selected) {
       reader_->close();
@@ -143,7 +203,7 @@ class ExportReader {
       return ExportOutcome::nothing_requested;
     }
     run_.output.progress("\n\nReading object data...\n");
-    reading_ = before_line(kPalettesMarker);
+    reading_ = {Reading::before_line, kPalettesMarker};
     read_objects();
     reader_->close();
     check_unchanged();
@@ -187,22 +247,22 @@ class ExportReader {
         export_read_error(reader_->line(), "cannot read: " + error_text(reader_->error()));
       case PieceRead::nothing:
         if (reader_->last_line() == 0) export_read_error(0, "the file is empty");
-        export_read_error(reader_->last_line(), "the file ends " + reading_);
+        export_read_error(reader_->last_line(), "the file ends " + reading_.text());
     }
     ++export_.line_number;
   }
 
-  // The next piece of tile, attribute or object data (`what`: "a tile data
+  // The next piece of tile, attribute or object data (`line`: "a tile data
   // line of LEVEL05"), which must begin ".DB".
-  void next_data_piece(const std::string& what) {
+  void next_data_piece(const DataLine& line) {
     next_piece();
     if (begins_with(piece_, ".DB")) return;
     if (!reader_->piece_begins_line()) {
       export_read_error(reader_->piece_line(),
-                        what + " is longer than 118 characters: the rest of it is read as a line of its own, "
+                        line.text() + " is longer than 118 characters: the rest of it is read as a line of its own, "
                                "and begins with \"" + shown_start(piece_) + "\" instead of \".DB\"");
     }
-    export_read_error(reader_->piece_line(), what + " begins with \".DB\", found " + found_start(piece_));
+    export_read_error(reader_->piece_line(), line.text() + " begins with \".DB\", found " + found_start(piece_));
   }
 
   // What was read is one version of the export: the name still leads to
@@ -248,13 +308,10 @@ class ExportReader {
   // Whether the level list asks for the background `name`; the entries
   // that name it are marked as found.
   bool is_requested(const std::string& name) {
-    if (!asks_for(line_, name)) return false;
     if (!line_.level_arguments_given) return true;
-    const std::string_view cut = std::string_view(name).substr(0, name.find('\0'));
-    for (size_t k = 0; k < line_.level_list.size(); ++k) {
-      if (equal_ignoring_case(cut, line_.level_list[k])) run_.entry_found[k] = true;
-    }
-    return true;
+    const auto entries = requested_.entries_of(name);
+    for (const auto& entry : entries) run_.entry_found[entry.second] = true;
+    return !entries.empty();
   }
 
   // A background's level file is NAME.LEV in the current directory: a name
@@ -282,7 +339,7 @@ class ExportReader {
 
   void read_backgrounds() {
     for (;;) {
-      skip_to(ExportStop(kObjectsMarker, true, &line_));
+      skip_to(ExportStop(kObjectsMarker, true, &requested_));
       next_piece();
       if (is_lower_case_letter(piece_[0])) {
         read_background_header();
@@ -315,11 +372,11 @@ class ExportReader {
     BackgroundRecord& record = export_.tables.background_table.emplace_back();
     record.name = upper_case(name);
     record.header_line = reader_->piece_line();
-    reading_ = "in the tile data of " + shown(record.name);
+    reading_ = {Reading::in_tile_data, record.name};
     read_tile_data(record, height);
-    reading_ = "in the attribute data of " + shown(record.name);
+    reading_ = {Reading::in_attribute_data, record.name};
     read_attribute_data(record, height);
-    reading_ = before_line(kObjectsMarker);
+    reading_ = {Reading::before_line, kObjectsMarker};
     run_.output.progress(name_column(shown(record.name)));
   }
 
@@ -333,9 +390,9 @@ class ExportReader {
   void read_tile_data(BackgroundRecord& record, int height) {
     int x = -2;
     int y = 24 - height;
-    const std::string what = "a tile data line of " + shown(record.name);
+    const DataLine line{DataLine::tile, record.name};
     for (;;) {
-      next_data_piece(what);
+      next_data_piece(line);
       for (size_t k = 0; has_entry(piece_, k); ++k) {
         if (x >= 0 && x < kGridColumns && y >= 0 && y < kGridRows) {
           record.tile_grid[static_cast<size_t>(kGridColumns * y + x)] = entry_value(piece_, k);
@@ -351,9 +408,9 @@ class ExportReader {
   // For height 30 the first row of 16 areas lies above the kept window.
   void read_attribute_data(BackgroundRecord& record, int height) {
     int i = height == 30 ? -16 : 0;
-    const std::string what = "an attribute data line of " + shown(record.name);
+    const DataLine line{DataLine::attribute, record.name};
     for (;;) {
-      next_data_piece(what);
+      next_data_piece(line);
       for (size_t k = 0; has_entry(piece_, k); ++k) {
         if (i >= 0) record.attribute_table[static_cast<size_t>(i)] = entry_value(piece_, k);
         if (++i >= kAttributeCount) return;
@@ -377,7 +434,7 @@ class ExportReader {
     if (hex_field(piece_, 16) != 1 || hex_field(piece_, 21) != 2 || hex_field(piece_, 26) != 2) return;
     ObjectRecord object;
     object.name = upper_case(up_to_nul(header_name(piece_)));
-    reading_ = "in object " + shown(object.name);
+    reading_ = {Reading::in_object, object.name};
     read_object_line(object, 1, 2);
     object.tiles[0] = entry_value(piece_, 0);
     object.tiles[1] = entry_value(piece_, 1);
@@ -386,7 +443,7 @@ class ExportReader {
     object.tiles[3] = entry_value(piece_, 1);
     read_object_line(object, 3, 1);
     object.attribute = entry_value(piece_, 0);
-    reading_ = before_line(kPalettesMarker);
+    reading_ = {Reading::before_line, kPalettesMarker};
     run_.output.progress(name_column(shown(object.name)));
     export_.tables.object_table.push_back(std::move(object));
   }
@@ -394,12 +451,12 @@ class ExportReader {
   // Data line `number` (1 to 3) of `object`, with "H'" for its `entries`
   // entries at columns 4 and 9.
   void read_object_line(const ObjectRecord& object, int number, size_t entries) {
-    const std::string what = "data line " + std::to_string(number) + " of object " + shown(object.name);
-    next_data_piece(what);
+    const DataLine line{DataLine::object, object.name, number};
+    next_data_piece(line);
     for (size_t k = 0; k < entries; ++k) {
       if (!has_entry(piece_, k)) {
         export_read_error(reader_->piece_line(), formatted("%s holds no \"H'\" at column %zu (columns count from 0)",
-                                                           what.c_str(), 4 + 5 * k));
+                                                           line.text().c_str(), 4 + 5 * k));
       }
     }
   }
@@ -407,6 +464,7 @@ class ExportReader {
   const CommandLine& line_;
   RunState& run_;
   ExportState& export_;
+  RequestedNames requested_;
   std::optional<TextReader> reader_;
   platform::FileIdentity opened_;
   std::string opened_path_;  // the export's name as it stands on disk
@@ -414,7 +472,7 @@ class ExportReader {
   std::string piece_;
   // What the reader is in the middle of, for the end of the file there:
   // "in the tile data of LEVEL05".
-  std::string reading_;
+  Reading reading_;
 };
 
 }  // namespace
