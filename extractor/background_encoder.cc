@@ -1,5 +1,7 @@
 #include "background_encoder.h"
 
+#include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "level_markers.h"
@@ -91,22 +93,46 @@ std::vector<UnmatchedBlocks> unmatched_blocks(const BackgroundRecord& background
 }
 
 std::string background_block(const BackgroundRecord& background, const ObjectLookup& objects) {
-  std::string block = std::string(kBackgroundStart) + " (inserted by PRANDO).\n";
+  const std::string_view start_line = " (inserted by PRANDO).\n";
+  const std::string_view names_line = "\t\t.db\t";
+  const std::string_view end_line = ".\n";
+  // The names first, and the size of the text they make: each name but a
+  // line's last padded to a column of 8, then a comma; a line's last, then
+  // its line end.
+  std::array<std::string_view, kBlockRows * kBlockColumns> names;
+  size_t size = kBackgroundStart.size() + start_line.size() + kBackgroundEnd.size() + end_line.size();
   for (int r = 0; r < kBlockRows; ++r) {
-    block += "\t\t;Row " + std::to_string(r + 1) + "\n";
+    size += std::string_view("\t\t;Row ").size() + std::to_string(r + 1).size() + 1;
     for (int c = 0; c < kBlockColumns; ++c) {
-      std::string_view name = encode_block(background, objects, r, c);
-      if (c % kNamesPerLine == 0) block += "\t\t.db\t";
-      block += name;
+      std::string_view& name = names[static_cast<size_t>(r * kBlockColumns + c)];
+      name = encode_block(background, objects, r, c);
+      const bool last = c % kNamesPerLine == kNamesPerLine - 1;
+      size += (c % kNamesPerLine == 0 ? names_line.size() : 0) + (last ? name.size() : std::max(name.size(), kNameColumn)) + 1;
+    }
+  }
+  std::string block(size, ' ');
+  char* at = block.data();
+  auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+  put(kBackgroundStart);
+  put(start_line);
+  for (int r = 0; r < kBlockRows; ++r) {
+    put("\t\t;Row ");
+    put(std::to_string(r + 1));
+    *at++ = '\n';
+    for (int c = 0; c < kBlockColumns; ++c) {
+      const std::string_view name = names[static_cast<size_t>(r * kBlockColumns + c)];
+      if (c % kNamesPerLine == 0) put(names_line);
+      put(name);
       if (c % kNamesPerLine == kNamesPerLine - 1) {
-        block += '\n';
+        *at++ = '\n';
       } else {
-        // Each name but a line's last padded to a column of 8, then a comma.
-        if (name.size() < kNameColumn) block.append(kNameColumn - name.size(), ' ');
-        block += ',';
+        // The padding is the spaces the block was made of.
+        if (name.size() < kNameColumn) at += kNameColumn - name.size();
+        *at++ = ',';
       }
     }
   }
-  block += std::string(kBackgroundEnd) + ".\n";
+  put(kBackgroundEnd);
+  put(end_line);
   return block;
 }
