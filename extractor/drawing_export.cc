@@ -108,9 +108,16 @@ std::string up_to_nul(const std::string& name) { return name.substr(0, name.find
 class RequestedNames {
  public:
   explicit RequestedNames(const CommandLine& line) : every_(!line.level_arguments_given) {
-    for (size_t k = 0; k < line.level_list.size(); ++k) names_.push_back({lower_case(line.level_list[k]), k});
+    for (size_t k = 0; k < line.level_list.size(); ++k) {
+      names_.push_back({lower_case(line.level_list[k]), k});
+      if (!names_.back().first.empty()) first_bytes_[static_cast<unsigned char>(names_.back().first[0])] = true;
+    }
     std::sort(names_.begin(), names_.end());
   }
+
+  // False when no name the list asks for begins with the lower-case letter
+  // `letter`: a quick look before a header's name is made.
+  bool may_ask_for(char letter) const { return every_ || first_bytes_[static_cast<unsigned char>(letter)]; }
 
   // Whether the list asks for the background `name` (up to a NUL byte,
   // case ignored).
@@ -129,6 +136,7 @@ class RequestedNames {
  private:
   bool every_;
   std::vector<std::pair<std::string, size_t>> names_;
+  std::array<bool, 256> first_bytes_{};
 };
 
 // The name of the header whose bytes begin `start`, as header_name gives it
@@ -160,8 +168,9 @@ class ExportStop final : public PieceStop {
     if (start.empty()) return false;
     if (start[0] == ';') return begins_with(start, marker_);
     if (!headers_ || !is_lower_case_letter(start[0])) return false;
+    if (requested_ == nullptr) return true;
     std::array<char, kNameLength> name;
-    return requested_ == nullptr || requested_->asks_for(header_name_at(start, name));
+    return requested_->may_ask_for(start[0]) && requested_->asks_for(header_name_at(start, name));
   }
 
  private:
