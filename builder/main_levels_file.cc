@@ -134,7 +134,12 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
                   const std::string& entry) {
   std::string level_path = level_file_of(entry);
   int error = 0;
-  platform::File file = platform::open_for_reading(level_path, error);
+  // Opened at once where it stands as named, a regular file; otherwise
+  // found as every name is (ignoring case, through links).
+  platform::File file;
+  platform::Entry seen;
+  platform::FileIdentity identity;
+  if (!platform::open_regular_at(level_path, file, seen, identity)) file = platform::open_for_reading(level_path, error);
   if (!file.is_open()) fail_to_open_level_file(level_path, entry, error);
   output.progress(formatted("%-10s", shown(entry).c_str()));
   TextReader reader(std::move(file));

@@ -8,7 +8,17 @@ FilePlace place_of(const std::string& path) {
   platform::Entry entry;
   int error = 0;
   std::string found = path;
-  if (platform::look_at(path, entry, error, platform::Spelling::any_case)) found = entry.path;
+  if (platform::look_at(path, entry, error, platform::Spelling::any_case)) {
+    found = entry.path;
+    // A regular file that the look saw (and could tell from any other: an
+    // index) stands where it was seen; a link is followed below.
+    if (entry.kind == platform::Entry::Kind::regular && entry.index != 0) {
+      place.known = place.exists = true;
+      place.volume = entry.volume;
+      place.index = entry.index;
+      return place;
+    }
+  }
   platform::FileIdentity file = platform::identity_at(found);
   if (file.exists) {
     place.known = place.exists = true;

@@ -143,6 +143,15 @@ enum class Spelling {
   any_case,  // found ignoring case first, as by resolve_path (whose own look serves where it can)
 };
 
+// Opens the regular file that stands at `path` exactly as spelled, without
+// following a link there, and tells from the open file what it is: on POSIX
+// systems one open (O_NOFOLLOW) and one look at the open file, where a look
+// at the name first and the open after it would cost a call more. False
+// when no regular file stands there so (nothing, a link, a folder, a FIFO,
+// a device: opened without waiting, and closed at once) or it cannot be
+// opened: the caller looks at the name itself then.
+bool open_regular_at(const std::string& path, File& file, Entry& entry, FileIdentity& identity);
+
 // Looks at `path`. False with `error` when the system cannot say (a folder
 // of the path cannot be searched or listed); a name where nothing stands is
 // Kind::missing.

@@ -15,15 +15,6 @@ namespace platform {
 // file (look_at): no lookup ignoring case, no look before opening.
 File open_found_for_reading(const std::string& path, int& error);
 
-// Opens the regular file that stands at `path` exactly as spelled, without
-// following a link there, and tells from the open file what it is: on POSIX
-// systems one open (O_NOFOLLOW) and one look at the open file, where a look
-// at the name first and the open after it would cost a call more. False
-// when no regular file stands there so (nothing, a link, a folder, a FIFO,
-// a device: opened without waiting, and closed at once) or it cannot be
-// opened: the caller looks at the name itself then.
-bool open_regular_at(const std::string& path, File& file, Entry& entry, FileIdentity& identity);
-
 // What the open `file` is, from one look at it; false when the system
 // cannot say.
 bool look_at_open(const File& file, Entry& entry, FileIdentity& identity);
