@@ -24,6 +24,12 @@ const size_t kPointersPerLine = 6;
 // The first line of every main levels file.
 const std::string_view kHeadingLine = ";-----MAIN LEVELS FILE (included by VURKAS.ASM).\n";
 
+// The label of the level at `position`: level01, level02, ... level100.
+std::string level_label(size_t position) {
+  std::string number = std::to_string(position);
+  return "level" + (number.size() < 2 ? "0" + number : number);
+}
+
 // The heading, the level count and the table of pointers to the levels,
 // labelled by position: level01, level02, ... level100 and on.
 void write_heading(TextWriter& main_file, size_t level_count) {
@@ -32,11 +38,8 @@ void write_heading(TextWriter& main_file, size_t level_count) {
   main_file.write(formatted("\t\t.equ\tLAST_LEV,%zu\t\t;Highest level in game.\n\n", level_count));
   main_file.write("lev_list:\t;List of pointers to level data.");
   for (size_t position = 1; position <= level_count; ++position) {
-    if ((position - 1) % kPointersPerLine == 0) {
-      main_file.write(formatted("\n\t\t.drw\tlevel%02zu", position));
-    } else {
-      main_file.write(formatted(",level%02zu", position));
-    }
+    main_file.write((position - 1) % kPointersPerLine == 0 ? "\n\t\t.drw\t" : ",");
+    main_file.write(level_label(position));
   }
   main_file.write("\n");
 }
@@ -141,7 +144,10 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
   platform::FileIdentity identity;
   if (!platform::open_regular_at(level_path, file, seen, identity)) file = platform::open_for_reading(level_path, error);
   if (!file.is_open()) fail_to_open_level_file(level_path, entry, error);
-  output.progress(formatted("%-10s", shown(entry).c_str()));
+  // The row of names, each in a column of ten as "%-10s" prints it.
+  std::string column = shown(entry);
+  if (column.size() < 10) column.append(10 - column.size(), ' ');
+  output.progress(column);
   TextReader reader(std::move(file));
 
   std::string piece;
@@ -151,9 +157,11 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
           {level_path, 1,
            formatted("not a level file: its first line does not begin \"%s\"", std::string(kStartOfLevel).c_str())});
   }
-  main_file.write(formatted("\n\n%s (FROM \"%s\").\n", std::string(kStartOfLevel).c_str(), level_path.c_str()));
+  main_file.write("\n\n");
+  main_file.write(kStartOfLevel);
+  main_file.write(" (FROM \"" + level_path + "\").\n");
   read_head_line(reader, piece, level_path, line_number);  // the file's own label, replaced
-  main_file.write(formatted("level%02zu:\n", position));
+  main_file.write(level_label(position) + ":\n");
   copy_body(reader, main_file, level_path, line_number);
   reader.close();
 }
