@@ -73,6 +73,12 @@ void TextWriter::write_unchanged(std::string_view bytes) {
 }
 
 void TextWriter::put(std::string_view bytes) {
+  // Most text comes in short runs that the block holds as it stands.
+  if (mode_ != Mode::dropping && used_ + bytes.size() < std::min(capacity_, block_end_)) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
   while (!bytes.empty() && mode_ != Mode::dropping) {
     if (used_ + bytes.size() > capacity_ && capacity_ < block_size_) grow(used_ + bytes.size());
     size_t count = std::min(std::min(capacity_, block_end_) - used_, bytes.size());
