@@ -74,6 +74,7 @@ void TextWriter::write_unchanged(std::string_view bytes) {
 
 void TextWriter::put(std::string_view bytes) {
   // Most text comes in short runs that the block holds as it stands.
+  if (bytes.empty()) return;
   if (mode_ != Mode::dropping && used_ + bytes.size() < std::min(capacity_, block_end_)) {
     std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
