@@ -202,7 +202,7 @@ void process_export(const Request& request, RunState& run, const std::string& ex
   std::string drawing_path = drawing_of(export_path);
   platform::Entry drawing;
   int error = 0;
-  if (!drawing_path.empty() && platform::look_at(drawing_path, drawing, error) &&
+  if (!drawing_path.empty() && platform::look_at(drawing_path, drawing, error, platform::Spelling::any_case) &&
       drawing.kind != platform::Entry::Kind::missing) {
     run.files_read.push_back(drawing_path);
   }
@@ -258,14 +258,15 @@ int run_prando(const std::vector<std::string>& command_line) {
   const Request request = read_request(command, run.output);
   run.entry_found.assign(request.line.level_list.size(), false);
   add_exports(request, run.files);
-  plan_dependency_file(command.dependencies, run.files, run.output, prando_status::kLevelFileFailed);
+  plan_dependency_file(command.dependencies, {{}, exports_of(request)}, run.files, run.output,
+                       prando_status::kLevelFileFailed);
 
   for (const std::string& export_path : exports_of(request)) {
     if (run.export_processed) run.output.progress("\n\n");
     process_export(request, run, export_path);
   }
   if (request.line.level_arguments_given) warn_of_backgrounds_not_found(request.line, run);
-  write_dependency_file(command.dependencies, run.level_files_done, run.files_read, run.files, run.output,
+  write_dependency_file(command.dependencies, {run.level_files_done, run.files_read}, run.files, run.output,
                         prando_status::kLevelFileFailed);
   return run.output.completed_status();
 }
