@@ -35,6 +35,9 @@ struct Failure {
   // The diagnostic is a command line's mistake, told as other command-line
   // tools tell it (usage_error_lines) rather than as an error line.
   bool usage_error = false;
+  // The message goes to standard error, before the diagnostic: the run's
+  // standard output holds its answer alone (prando --list).
+  bool message_on_standard_error = false;
 };
 
 // Ends the run with `message` on standard output, `diagnostic` on standard
@@ -82,7 +85,8 @@ void print_diagnostic(const std::string& line);
 // Runs the tool named `tool` ("prando"): sets up the process
 // (platform::begin_run), hands the user's arguments to `body` and returns
 // the body's status when it completes; otherwise prints the failure's
-// message and diagnostic and returns its status. Standard
+// message (on standard output, or where the failure says) and diagnostic
+// and returns its status. Standard
 // output is flushed in both cases. A failed write to standard output does
 // not change the status, which tells about the files, but a warning on
 // standard error says that the report was lost (a dry run or a check fails

@@ -165,9 +165,11 @@ void list_export(const Request& request, RunState& run, const std::string& expor
   ExportState export_state;
   export_state.export_path = export_path;
   if (read_drawing_export(request.line, run, export_state) == ExportOutcome::nothing_requested) return;
+  // The level file as it stands on disk, which a run rewrites, where it
+  // exists in another case.
   for (const BackgroundRecord& background : export_state.tables.background_table) {
     print_output(formatted("%s\t%s\t%s\n", lower_case(background.name).c_str(),
-                           level_file_of(background.name).c_str(), export_path.c_str()));
+                           as_on_disk(level_file_of(background.name)).c_str(), export_path.c_str()));
   }
 }
 
@@ -248,8 +250,8 @@ Request read_request(const ToolArguments& command, const RunOutput& output) {
   return request;
 }
 
-int run_prando(const std::vector<std::string>& command_line) {
-  ToolArguments command = read_options(command_line, kPrandoTexts);
+// The run that the command line, read, asks for.
+int run_request(const ToolArguments& command) {
   RunState run;
   const bool lists = prando_options(command).list;
   // A listing prints its lines and nothing else: no banner, no progress.
@@ -269,6 +271,19 @@ int run_prando(const std::vector<std::string>& command_line) {
   write_dependency_file(command.dependencies, {run.level_files_done, run.files_read}, run.files, run.output,
                         prando_status::kLevelFileFailed);
   return run.output.completed_status();
+}
+
+int run_prando(const std::vector<std::string>& command_line) {
+  ToolArguments command = read_options(command_line, kPrandoTexts);
+  if (!prando_options(command).list) return run_request(command);
+  // A listing's standard output holds its lines alone: a failure's words
+  // go to standard error.
+  try {
+    return run_request(command);
+  } catch (Failure& failure) {
+    failure.message_on_standard_error = true;
+    throw;
+  }
 }
 
 }  // namespace
