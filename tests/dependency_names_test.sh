@@ -57,8 +57,7 @@ refused() {
 # An export in FOLDER (made) whose second background is labelled LABEL.
 export_in() {
   mkdir -p -- "$1"
-  LABEL=$2 awk '{ if (index($0, "level02:") == 1) $0 = ENVIRON["LABEL"] substr($0, 8) } 1' \
-    "$examples/LEV01-10.TXT" >"$1/LEV01-10.TXT"
+  relabelled "$examples/LEV01-10.TXT" level01 "$2" level03 >"$1/LEV01-10.TXT"
   touch -d '2023-01-01 00:00' -- "$1/LEV01-10.TXT"
 }
 

@@ -21,15 +21,6 @@ same_as_by_hand() {
   done
 }
 add_level13() { sed -n '/^background level11/,/^background level12/p' "$1" | sed '$d' | sed 's/level11/level13/' >>"$1"; }
-# relabelled EXPORT FIRST SECOND THIRD: the export with its three
-# backgrounds labelled so, on standard output.
-relabelled() {
-  FIRST=$2 SECOND=$3 THIRD=$4 awk '
-    index($0, "level01:") == 1 { $0 = ENVIRON["FIRST"] substr($0, 8) }
-    index($0, "level02:") == 1 { $0 = ENVIRON["SECOND"] substr($0, 8) }
-    index($0, "level03:") == 1 { $0 = ENVIRON["THIRD"] substr($0, 8) }
-    { print }' "$1"
-}
 # The labels of LEV21-30.TXT, and their level files.
 names=('lv$cost' 'lv#cost' 'lv cost')
 named_levels=('LV$COST.LEV' 'LV#COST.LEV' 'LV COST.LEV')
