@@ -104,6 +104,8 @@ expected_files() {
     echo "share/bash-completion/completions/$name"
     echo "share/zsh/vendor-completions/_$name"
   done
+  echo "share/bash-completion/completions/level-tools"
+  echo "share/zsh/vendor-completions/_level_tools_names"
   for page in man/*.[1-9]; do
     [ -e "$page" ] || continue
     echo "share/man/man${page##*.}/$(basename "$page").gz"
