@@ -9,6 +9,13 @@
 //       it to TO, COUNT times (1 when not given). "durable" also flushes
 //       TO.$$$ before the rename and the folder after it, as the tools do;
 //       the difference between the two is what those two flushes cost.
+//       With TO the same file as FROM it replaces the very file it reads,
+//       as a tool rewriting a level file does.
+//   bench_floor join OUT FILE...
+//       What `toskaren` must do at the least when its output changes: reads
+//       each FILE and writes them one after the other to the new file
+//       OUT.$$$ through one block, flushes it, renames it to OUT and
+//       flushes the folder.
 //   bench_floor levels DIR REF
 //       What `prando 1-99` must do at the least: reads the ten decade
 //       exports DIR/LEV*.TXT, then for each level file of REF
@@ -85,15 +92,11 @@ void put_in_place(const std::string& target, const std::string& text, bool durab
   flush_folder(target, durable);
 }
 
-// The copy streams from FROM to TO.$$$ through one block, as a tool that
-// holds nothing of the file would.
-void copy_file(const std::string& from, const std::string& to, bool durable) {
-  std::string temporary = to + ".$$$";
+// Appends the whole of `from` to `out` (the file `temporary`) through
+// `block`, as a tool that holds nothing of the file would.
+void stream_into(int out, const std::string& temporary, const std::string& from, std::vector<char>& block) {
   int in = ::open(from.c_str(), O_RDONLY);
   if (in < 0) failed(from);
-  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) failed(temporary);
-  std::vector<char> block(kBlock);
   for (;;) {
     ssize_t count = ::read(in, block.data(), block.size());
     if (count < 0) failed(from);
@@ -101,10 +104,31 @@ void copy_file(const std::string& from, const std::string& to, bool durable) {
     if (::write(out, block.data(), static_cast<size_t>(count)) != count) failed(temporary);
   }
   ::close(in);
+}
+
+// The copy streams from FROM to TO.$$$ through one block.
+void copy_file(const std::string& from, const std::string& to, bool durable) {
+  std::string temporary = to + ".$$$";
+  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) failed(temporary);
+  std::vector<char> block(kBlock);
+  stream_into(out, temporary, from, block);
   if (durable && ::fsync(out) != 0) failed(temporary);
   if (::close(out) != 0) failed(temporary);
   if (std::rename(temporary.c_str(), to.c_str()) != 0) failed(to);
   flush_folder(to, durable);
+}
+
+void join_files(const std::string& to, const std::vector<std::string>& files) {
+  std::string temporary = to + ".$$$";
+  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) failed(temporary);
+  std::vector<char> block(kBlock);
+  for (const std::string& from : files) stream_into(out, temporary, from, block);
+  if (::fsync(out) != 0) failed(temporary);
+  if (::close(out) != 0) failed(temporary);
+  if (std::rename(temporary.c_str(), to.c_str()) != 0) failed(to);
+  flush_folder(to, true);
 }
 
 std::string level_name(int level) {
@@ -146,6 +170,7 @@ void write_main(const std::string& dir, const std::string& ref) {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: bench_floor copy FROM TO plain|durable [COUNT]\n"
+               "       bench_floor join OUT FILE...\n"
                "       bench_floor levels DIR REF\n"
                "       bench_floor main DIR REF\n");
   std::exit(2);
@@ -159,6 +184,8 @@ int main(int argc, char** argv) {
     long count = args.size() == 5 ? std::strtol(argv[5], nullptr, 10) : 1;
     if (count < 1) usage();
     for (long i = 0; i < count; ++i) copy_file(args[1], args[2], args[3] == "durable");
+  } else if (args.size() >= 3 && args[0] == "join") {
+    join_files(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
   } else if (args.size() == 3 && args[0] == "levels") {
     write_levels(args[1], args[2]);
   } else if (args.size() == 3 && args[0] == "main") {

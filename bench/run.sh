@@ -3,28 +3,37 @@
 # read and write the same bytes: wc -l, cat, and bench_floor, which writes
 # the same files with the same flushes to the disk as the tools. On
 # generated inputs; prints a table of times, ratios, peak memory and the
-# targets met or missed.
+# targets met or missed, with an earlier version of the tools beside them
+# when one is named.
 #
-#   bench/run.sh [--size smoke|small|full] [--dir DIR] [--keep]
+#   bench/run.sh [--size smoke|small|full] [--previous REV] [--dir DIR] [--keep]
 #
-#   --size full   inputs of 1, 10 and 100 MB (the default); targets judged
-#          small  inputs of 1 and 10 MB; targets judged at 10 MB
-#          smoke  inputs of 0.1 MB, two runs each: checks that everything
-#                 runs and that the outputs are right, judges no target
-#   --dir DIR     where the inputs go (default: a new folder under $TMPDIR or
-#                 /tmp, removed at the end); its file system decides what
-#                 fsync costs
-#   --keep        leave the inputs and outputs in place
+#   --size full    inputs of 1, 10 and 100 MB (the default); targets judged
+#          small   inputs of 1 and 10 MB; targets judged at 10 MB
+#          smoke   inputs of 0.1 MB, two runs each: checks that everything
+#                  runs and that the outputs are right, judges no target
+#   --previous REV the tools of the git revision REV (a tag or a commit of
+#                  this repository) built the same way and timed in the
+#                  same rounds as today's, each in the column beside them
+#   --dir DIR      where the inputs go (default: a new folder under $TMPDIR or
+#                  /tmp, removed at the end); its file system decides what
+#                  fsync costs
+#   --keep         leave the inputs and outputs in place
 #
-# The cases: (1) reading an export, (2) rewriting a long level file, (3)
-# joining level files, (4) the road of 99 levels through both tools, against
-# the floors, and run again on the folder it brought up to date, against cat
-# of every file it reads; (5) the road of (4) in a folder crowded with
-# 20,000 other files, against the bare folder. Where strace is installed,
-# the system calls a run makes per level file are counted too.
+# The cases: (1) reading an export; (2) rewriting a long level file whose
+# block changes, each run from the old text, and the same file again up to
+# date; (3) joining level files into a main levels file that is up to date,
+# and into one that changes, each run from the old text; (4) the road of 99
+# levels through both tools, creating every file, replacing files of an
+# older text (restored before each run), and again on the folder it
+# brought up to date; (5) the road of (4) in a folder crowded with 20,000
+# other files, against the bare folder. Where strace is installed, the
+# system calls a run makes per level file are counted too.
 #
-# The machine may be shared: the times are medians, and a busy neighbour
-# still moves them by some per cent from run to run.
+# Each case's commands are timed by hyperfine in turn, in rounds of runs,
+# so that a change of the machine's load weighs on all alike; a ratio is
+# the median of the rounds' ratios of medians. The machine may be shared:
+# a busy neighbour still moves the figures by some per cent from run to run.
 #
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time);
 # run as root it installs them with apt-get when they are missing
@@ -37,17 +46,19 @@ build="$root/build-bench"
 size=full
 scratch_parent=""
 keep=no
+previous_rev=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=${2:-}; shift 2 ;;
+    --previous) previous_rev=${2:-}; shift 2 ;;
     --dir) scratch_parent=${2:-}; shift 2 ;;
     --keep) keep=yes; shift ;;
-    *) echo "usage: bench/run.sh [--size smoke|small|full] [--dir DIR] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: bench/run.sh [--size smoke|small|full] [--previous REV] [--dir DIR] [--keep]" >&2; exit 2 ;;
   esac
 done
 case "$size" in
-  full) tiers=(1000000 10000000 100000000); runs=20; warmups=3; rounds=4 ;;
-  small) tiers=(1000000 10000000); runs=10; warmups=2; rounds=2 ;;
+  full) tiers=(1000000 10000000 100000000); runs=10; warmups=2; rounds=4 ;;
+  small) tiers=(1000000 10000000); runs=5; warmups=1; rounds=2 ;;
   smoke) tiers=(100000); runs=2; warmups=0; rounds=1 ;;
   *) echo "bench/run.sh: --size is smoke, small or full" >&2; exit 2 ;;
 esac
@@ -79,35 +90,107 @@ build_tools() {
   floor="$build/bench/bench_floor"
 }
 
-# ---------------------------------------------------------------- measuring
-
-# median_ms DIR RUNS COMMAND [hyperfine options...]: the median wall time
-# of RUNS runs of COMMAND in DIR by hyperfine, in milliseconds. A command with a
-# redirection, or with options such as --prepare whose commands need the
-# shell, runs through the shell, whose start hyperfine subtracts; any other
-# is started directly.
-median_ms() {
-  local dir=$1 count=$2 command=$3
-  shift 3
-  local json="$scratch/hyperfine.json" log="$scratch/hyperfine.log"
-  local shell=()
-  case "$command" in *'>'* | *'&&'*) ;; *) [ $# -gt 0 ] || shell=(-N) ;; esac
-  (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$count" "$@" \
-    --export-json "$json" "$command" >"$log" 2>&1) || { cat "$log" >&2; fail "hyperfine failed in $dir: $command"; }
-  sed -n 's/.*"median": *\([0-9.eE+-]*\).*/\1/p' "$json" | head -1 | awk '{ printf "%.1f", $1 * 1000 }'
+# The tools of --previous REV, from its tree as git keeps it, built as
+# build_tools builds today's; prev_prando and prev_toskaren are empty
+# without it.
+build_previous() {
+  prev_prando=""
+  prev_toskaren=""
+  [ -n "$previous_rev" ] || return 0
+  local source="$build/previous-source" out="$build/previous"
+  previous_name=$(git -C "$root" rev-parse --short "$previous_rev^{commit}") ||
+    fail "--previous $previous_rev is no revision of this repository"
+  rm -rf "$source"
+  mkdir -p "$source"
+  git -C "$root" archive "$previous_name" | tar -x -C "$source"
+  local generator=() log="$build/previous-build.log" jobs
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  jobs=$(nproc)
+  [ "$jobs" -le 6 ] || jobs=6
+  if ! cmake -S "$source" -B "$out" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLEVEL_TOOLS_WERROR=OFF -DLEVEL_TOOLS_TESTS=OFF >"$log" 2>&1 ||
+    ! cmake --build "$out" --target prando toskaren -j "$jobs" >>"$log" 2>&1; then
+    tail -30 "$log" >&2
+    fail "the build of $previous_rev failed (whole log: $log)"
+  fi
+  prev_prando="$out/extractor/prando"
+  prev_toskaren="$out/builder/toskaren"
 }
 
-# measure KEY DIR COMMAND [hyperfine options...]: the median of COMMAND
-# (median_ms) as result[KEY], and its mean CPU times as result[KEY_user] and
-# result[KEY_system], in milliseconds.
-measure() {
-  local key=$1 dir=$2 command=$3
-  shift 3
-  result[$key]=$(median_ms "$dir" "$runs" "$command" "$@")
-  local json="$scratch/hyperfine.json" kind
-  for kind in user system; do
-    result[${key}_$kind]=$(sed -n "s/.*\"$kind\": *\([0-9.eE+-]*\).*/\1/p" "$json" | head -1 | awk '{ printf "%.1f", $1 * 1000 }')
+# ---------------------------------------------------------------- measuring
+
+# timed DIR KEYS COMMAND... [-- HYPERFINE_OPTIONS...]: the COMMANDs timed
+# by hyperfine in DIR, all of them in each of $rounds rounds of $runs runs,
+# KEYS naming them in order, separated by commas (an empty name: a command
+# left out, given as ""). For each KEY: result[KEY], the median wall time
+# of all its runs; result[KEY_user] and result[KEY_system], its mean CPU
+# times; result[KEY_rounds], the median of each round; all in
+# milliseconds. Commands with a redirection, && or options whose commands
+# need the shell (--prepare) run through the shell, whose start hyperfine
+# subtracts; others are started directly.
+timed() {
+  local dir=$1 keys=$2
+  shift 2
+  local commands=() names=() options=() all_names=() key
+  IFS=, read -r -a all_names <<<"$keys"
+  local at=0
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    if [ -n "$1" ]; then
+      commands+=("$1")
+      names+=("${all_names[$at]}")
+    fi
+    at=$((at + 1))
+    shift
   done
+  [ $# -gt 0 ] && shift
+  options=("$@")
+  local shell=() log="$scratch/hyperfine.log" times="$scratch/times.txt" round json
+  case "${commands[*]}" in *'>'* | *'&&'*) ;; *) [ ${#options[@]} -gt 0 ] || shell=(-N) ;; esac
+  : >"$times"
+  for round in $(seq "$rounds"); do
+    json="$scratch/round-$round.json"
+    (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$runs" "${options[@]}" \
+      --export-json "$json" "${commands[@]}" >"$log" 2>&1) ||
+      { cat "$log" >&2; fail "hyperfine failed in $dir: ${commands[*]}"; }
+    # One line a run: the round, which command (from 0), its wall time and
+    # the round's mean user and system time of the command.
+    awk -v r="$round" '/"command":/ { n++ } /"user":/ { u = $2 + 0 } /"system":/ { s = $2 + 0 }
+      /"times": \[/ { t = 1; next } t && /\]/ { t = 0; next }
+      t { print r, n - 1, $1 + 0, u, s }' "$json" >>"$times"
+  done
+  local which
+  for which in "${!names[@]}"; do
+    key=${names[$which]}
+    result[$key]=$(awk -v w="$which" '$2 == w { print $3 }' "$times" | median_of)
+    result[${key}_user]=$(awk -v w="$which" '$2 == w { u += $4; n++ } END { printf "%.1f", u / n * 1000 }' "$times")
+    result[${key}_system]=$(awk -v w="$which" '$2 == w { s += $5; n++ } END { printf "%.1f", s / n * 1000 }' "$times")
+    result[${key}_rounds]=$(for round in $(seq "$rounds"); do
+      awk -v w="$which" -v r="$round" '$1 == r && $2 == w { print $3 }' "$times" | median_of
+      echo
+    done | tr '\n' ' ')
+  done
+}
+
+# The median of the seconds on standard input, one a line, in milliseconds.
+median_of() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) exit; m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.1f", m * 1000 }'
+}
+
+# ratio_of KEY_A KEY_B: the median over the rounds of KEY_A's median over
+# KEY_B's, as the rounds timed them side by side; "-" where either is
+# missing.
+ratio_of() {
+  local a=${result[${1}_rounds]:-} b=${result[${2}_rounds]:-}
+  if [ -z "$a" ] || [ -z "$b" ]; then
+    echo "-"
+    return
+  fi
+  awk -v a="$a" -v b="$b" 'BEGIN { n = split(a, x, " "); split(b, y, " ")
+    for (i = 1; i <= n; i++) r[i] = y[i] > 0 ? x[i] / y[i] : 0
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
+    m = n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+    printf "%.2f", m }'
 }
 
 # peak_kib DIR COMMAND...: the largest peak resident set size of three runs of
@@ -129,7 +212,6 @@ fail() {
   exit 1
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 megabytes() { awk -v b="$1" 'BEGIN { printf (b >= 10000000 ? "%.0f MB" : b >= 1000000 ? "%.1f MB" : "%.2f MB"), b / 1000000 }'; }
 file_bytes() { stat -c %s "$1"; }
@@ -161,14 +243,23 @@ check_main_levels_file() {
 
 declare -A result
 
+# prev COMMAND: COMMAND with today's tools replaced by the previous ones, or
+# nothing without --previous, so that timed leaves it out.
+prev() {
+  [ -n "$prev_prando" ] || return 0
+  local command=$1
+  command=${command//"$prando"/"$prev_prando"}
+  echo "${command//"$toskaren"/"$prev_toskaren"}"
+}
+
 # (1) prando on an export with one requested background, against wc -l.
 case_export() {
   local tier=$1 dir="$scratch/export-$1"
   mkdir -p "$dir"
   "$inputs" export "$dir/BIG.TXT" "$tier"
   result[e_bytes_$tier]=$(file_bytes "$dir/BIG.TXT")
-  measure "e_tool_$tier" "$dir" "$prando BIG level01"
-  measure "e_floor_$tier" "$dir" "wc -l BIG.TXT"
+  local tool="$prando BIG level01"
+  timed "$dir" "e_tool_$tier,e_floor_$tier,e_prev_$tier" "$tool" "wc -l BIG.TXT" "$(prev "$tool")"
   result[e_rss_$tier]=$(peak_kib "$dir" "$prando" BIG level01)
   result[e_floor_rss_$tier]=$(peak_kib "$dir" wc -l BIG.TXT)
   # Made from the template on the first run, 100 lines, and rewritten since.
@@ -176,42 +267,68 @@ case_export() {
 }
 
 # (2) prando rewriting one level file whose surviving text (the long lists
-# around the block) is as long as the size at hand, against a copy of the
-# file to a new file with the same flushes as prando's (bench_floor copy
-# durable), and beside plain cat.
+# around the block) is as long as the size at hand and whose block changes,
+# against a copy of the file over itself with the same flushes as prando's
+# (bench_floor copy durable), with plain cat beside it. Every run starts
+# from the old text: the old file is linked at the level file's name again
+# (ln -f), which costs no copy and leaves the tool and the floor alike a
+# file to replace that nothing else holds. Then the same file, now up to
+# date, against cat of it.
 case_level() {
   local tier=$1 dir="$scratch/level-$1"
   mkdir -p "$dir"
   "$inputs" export "$dir/SMALL.TXT" 0
-  "$inputs" level "$dir/LEVEL01.LEV" "$tier"
-  local lines
-  lines=$(wc -l <"$dir/LEVEL01.LEV")
+  "$inputs" level "$dir/OLD.LEV" "$tier"
+  local lines restore="ln -f $dir/OLD.LEV $dir/LEVEL01.LEV"
+  lines=$(wc -l <"$dir/OLD.LEV")
   result[l_text_$tier]=$tier
-  result[l_bytes_$tier]=$(file_bytes "$dir/LEVEL01.LEV")
-  measure "l_tool_$tier" "$dir" "$prando SMALL"
-  measure "l_floor_$tier" "$dir" "$floor copy LEVEL01.LEV copy.LEV durable"
-  measure "l_cat_$tier" "$dir" "cat LEVEL01.LEV > copy.LEV"
-  measure "l_plain_$tier" "$dir" "$floor copy LEVEL01.LEV copy.LEV plain"
-  result[l_rss_$tier]=$(peak_kib "$dir" "$prando" SMALL)
-  result[l_floor_rss_$tier]=$(peak_kib "$dir" "$floor" copy LEVEL01.LEV copy.LEV durable)
-  result[l_cat_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat LEVEL01.LEV > copy.LEV")
+  result[l_bytes_$tier]=$(file_bytes "$dir/OLD.LEV")
+  local tool="$prando SMALL"
+  timed "$dir" "l_tool_$tier,l_floor_$tier,l_cat_$tier,l_plain_$tier,l_prev_$tier" "$tool" \
+    "$floor copy LEVEL01.LEV LEVEL01.LEV durable" "cat LEVEL01.LEV > copy.LEV" \
+    "$floor copy LEVEL01.LEV LEVEL01.LEV plain" "$(prev "$tool")" -- --prepare "$restore"
+  result[l_rss_$tier]=$(peak_kib "$dir" sh -c "$restore && exec $tool")
+  result[l_floor_rss_$tier]=$(peak_kib "$dir" sh -c "$restore && exec $floor copy LEVEL01.LEV LEVEL01.LEV durable")
+  (cd "$dir" && $restore && "$prando" SMALL >/dev/null) || fail "prando SMALL failed in $dir"
   check_rewritten_level "$dir/LEVEL01.LEV" "$lines"
-  cmp -s "$dir/LEVEL01.LEV" "$dir/copy.LEV" || fail "$dir/copy.LEV: the floor's copy differs from the level file"
+  cmp -s "$dir/LEVEL01.LEV" "$dir/OLD.LEV" && fail "$dir/LEVEL01.LEV: the rewrite changed nothing"
+  timed "$dir" "u_tool_$tier,u_floor_$tier,u_prev_$tier" "$tool" "cat LEVEL01.LEV > /dev/null" "$(prev "$tool")"
+  result[u_bytes_$tier]=$(file_bytes "$dir/LEVEL01.LEV")
+  result[u_rss_$tier]=$(peak_kib "$dir" "$prando" SMALL)
+  check_rewritten_level "$dir/LEVEL01.LEV" "$lines"
 }
 
-# (3) toskaren joining 120 level files, against cat of the same files into
-# one.
+# (3) toskaren joining 120 level files: once into a LEVELS.INC that is up to
+# date, against cat of every file it reads (the level files and LEVELS.INC);
+# once into one of an older text (the same levels, the first two the other
+# way round), restored before each run as in (2), against bench_floor join
+# writing the level files into one with the same flushes.
 case_join() {
   local tier=$1 dir="$scratch/join-$1"
   mkdir -p "$dir"
   "$inputs" levels "$dir" 120 $((tier / 100))
+  local names swapped
+  names=$(level_names)
+  swapped="L002 L001 ${names#L001 L002 }"
+  # shellcheck disable=SC2086
+  (cd "$dir" && "$toskaren" OLD $swapped >/dev/null && "$toskaren" LEVELS $names >/dev/null) ||
+    fail "toskaren failed in $dir"
+  cmp -s "$dir/OLD.INC" "$dir/LEVELS.INC" && fail "$dir/OLD.INC: the older text is the new one"
   # shellcheck disable=SC2046
-  result[j_bytes_$tier]=$(cd "$dir" && files_bytes $(level_files))
-  measure "j_tool_$tier" "$dir" "$toskaren LEVELS $(level_names)"
-  measure "j_floor_$tier" "$dir" "cat $(level_files)> joined.txt"
+  result[j_bytes_$tier]=$(cd "$dir" && files_bytes $(level_files) LEVELS.INC)
   # shellcheck disable=SC2046
-  result[j_rss_$tier]=$(peak_kib "$dir" "$toskaren" LEVELS $(level_names))
-  result[j_floor_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat $(level_files)> joined.txt")
+  result[jr_bytes_$tier]=$(cd "$dir" && files_bytes $(level_files))
+  local tool="$toskaren LEVELS $names" restore="ln -f $dir/OLD.INC $dir/LEVELS.INC"
+  timed "$dir" "j_tool_$tier,j_floor_$tier,j_prev_$tier" "$tool" "cat $(level_files)LEVELS.INC > /dev/null" \
+    "$(prev "$tool")"
+  # shellcheck disable=SC2086
+  result[j_rss_$tier]=$(peak_kib "$dir" "$toskaren" LEVELS $names)
+  result[j_floor_rss_$tier]=$(peak_kib "$dir" sh -c "exec cat $(level_files)LEVELS.INC > /dev/null")
+  timed "$dir" "jr_tool_$tier,jr_floor_$tier,jr_prev_$tier" "$tool" "$floor join LEVELS.INC $(level_files)" \
+    "$(prev "$tool")" -- --prepare "$restore"
+  result[jr_rss_$tier]=$(peak_kib "$dir" sh -c "$restore && exec $tool")
+  result[jr_floor_rss_$tier]=$(peak_kib "$dir" sh -c "$restore && exec $floor join LEVELS.INC $(level_files)")
+  (cd "$dir" && $restore && $tool >/dev/null) || fail "toskaren failed in $dir"
   check_main_levels_file "$dir/LEVELS.INC" 120
 }
 
@@ -220,40 +337,6 @@ level_count() {
   local files=("$1"/LEVEL[0-9][0-9].LEV)
   [ -e "${files[0]}" ] || { echo 0; return; }
   echo "${#files[@]}"
-}
-
-# timed_pair DIR KEY TOOL FLOOR [hyperfine options...]: TOOL and FLOOR timed
-# in turn, in $rounds rounds of $runs runs each, so that a change of the
-# machine's load during the measurement weighs on both alike: the median of
-# all runs as result[KEY] and result[KEY_floor], the mean CPU times as
-# result[KEY_user], result[KEY_system] and likewise for KEY_floor.
-timed_pair() {
-  local dir=$1 key=$2 tool=$3 floor_command=$4
-  shift 4
-  local log="$scratch/hyperfine.log" times="$scratch/pair-times.txt" round
-  local shell=()
-  case "$tool $floor_command" in *'>'* | *'&&'*) ;; *) [ $# -gt 0 ] || shell=(-N) ;; esac
-  : >"$times"
-  for round in $(seq "$rounds"); do
-    local json="$scratch/pair-$round.json"
-    (cd "$dir" && hyperfine "${shell[@]}" --style none --warmup "$warmups" --runs "$runs" "$@" \
-      --export-json "$json" "$tool" "$floor_command" >"$log" 2>&1) ||
-      { cat "$log" >&2; fail "hyperfine failed in $dir: $tool, $floor_command"; }
-    # One line a run: which command (0, 1), wall, user and system time of
-    # the round.
-    awk '/"command":/ { n++ } /"user":/ { u = $2 + 0 } /"system":/ { s = $2 + 0 }
-      /"times": \[/ { t = 1; next } t && /\]/ { t = 0; next }
-      t { print n - 1, $1 + 0, u, s }' "$json" >>"$times"
-  done
-  local which suffix
-  for which in 0 1; do
-    suffix=""
-    [ "$which" = 1 ] && suffix=_floor
-    result[$key$suffix]=$(awk -v w="$which" '$1 == w { print $2 }' "$times" | sort -g |
-      awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m * 1000 }')
-    result[${key}${suffix}_user]=$(awk -v w="$which" '$1 == w { u += $3; n++ } END { printf "%.1f", u / n * 1000 }' "$times")
-    result[${key}${suffix}_system]=$(awk -v w="$which" '$1 == w { s += $4; n++ } END { printf "%.1f", s / n * 1000 }' "$times")
-  done
 }
 
 # check_same_files DIR REF: the 99 level files and LEVELS.INC in DIR are
@@ -267,41 +350,52 @@ check_same_files() {
 }
 
 # (4) The road on 99 levels: prando 1-99 over the ten decade exports, then
-# toskaren 1-99, once creating every file and once replacing them, against
-# bench_floor writing the same files with the same flushes. The floor takes
-# the texts from the first run of the tools (ref/), checked to be what every
-# later run writes.
+# toskaren 1-99: creating every file; replacing files of an older text
+# (old/: each level file's block told apart in its first row's comment,
+# and the LEVELS.INC made of them), linked in place before each run as in
+# (2); and again on the folder it has just brought up to date. Against
+# bench_floor writing the same files with the same flushes, which takes the
+# texts from the first run of the tools (ref/), checked to be what every
+# later run writes; the run again against cat of every file it reads.
 case_pipeline() {
-  local dir="$scratch/pipeline" ref="$scratch/pipeline-ref"
-  mkdir -p "$dir" "$ref"
+  local dir="$scratch/pipeline" ref="$scratch/pipeline-ref" old="$scratch/pipeline-old"
+  mkdir -p "$dir" "$ref" "$old"
   "$inputs" decades "$dir"
   # Each export beside its drawing, as the converter made it: the drawing
   # older, so that no export is made again.
-  local export
-  for export in "$dir"/LEV*.TXT; do touch -d '2000-01-01' "${export%.TXT}.DRW"; done
+  local export_file
+  for export_file in "$dir"/LEV*.TXT; do touch -d '2000-01-01' "${export_file%.TXT}.DRW"; done
   result[p_exports]=$(cd "$dir" && files_bytes LEV*.TXT)
-  local remove="rm -f $dir/LEVEL*.LEV $dir/LEVELS.INC"
-  (cd "$dir" && "$prando" 1-99 >/dev/null) || fail "prando 1-99 failed"
+  (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
   [ "$(level_count "$dir")" -eq 99 ] || fail "prando 1-99 did not write 99 level files"
-  cp "$dir"/LEVEL*.LEV "$ref/"
-  result[p_levels]=$(cd "$dir" && files_bytes LEVEL*.LEV)
-  local levels_floor="$floor levels . $ref" main_floor="$floor main . $ref"
-  timed_pair "$dir" p_create "$prando 1-99" "$levels_floor" --prepare "$remove"
-  timed_pair "$dir" p_prando "$prando 1-99" "$levels_floor"
-  result[p_rss]=$(peak_kib "$dir" "$prando" 1-99)
-  result[p_prando_floor_rss]=$(peak_kib "$dir" "$floor" levels . "$ref")
-  check_same_files "$dir" "$ref"
-  (cd "$dir" && "$prando" 1-99 >/dev/null) || fail "prando 1-99 failed"
-  check_same_files "$dir" "$ref"
-  (cd "$dir" && "$toskaren" 1-99 >/dev/null) || fail "toskaren 1-99 failed"
   check_main_levels_file "$dir/LEVELS.INC" 99
-  cp "$dir/LEVELS.INC" "$ref/"
-  timed_pair "$dir" p_tcreate "$toskaren 1-99" "$main_floor" --prepare "rm -f $dir/LEVELS.INC"
-  timed_pair "$dir" p_toskaren "$toskaren 1-99" "$main_floor"
-  result[p_toskaren_rss]=$(peak_kib "$dir" "$toskaren" 1-99)
+  cp "$dir"/LEVEL*.LEV "$dir/LEVELS.INC" "$ref/"
+  result[p_levels]=$(cd "$dir" && files_bytes LEVEL*.LEV)
+  cp "$ref"/LEVEL[0-9][0-9].LEV "$old/"
+  sed -i '0,/;Row 1/s//;Row 0/' "$old"/LEVEL[0-9][0-9].LEV
+  (cd "$old" && "$toskaren" 1-99 >/dev/null) || fail "toskaren 1-99 failed in $old"
+  local remove="rm -f $dir/LEVEL*.LEV $dir/LEVELS.INC"
+  local restore="cp -fl $old/LEVEL[0-9][0-9].LEV $old/LEVELS.INC $dir/"
+  local levels_floor="$floor levels . $ref" main_floor="$floor main . $ref"
+  local tool="$prando 1-99"
+  timed "$dir" "p_create,p_create_floor,p_create_prev" "$tool" "$levels_floor" "$(prev "$tool")" -- --prepare "$remove"
+  timed "$dir" "p_prando,p_prando_floor,p_prando_prev" "$tool" "$levels_floor" "$(prev "$tool")" -- --prepare "$restore"
+  result[p_rss]=$(peak_kib "$dir" sh -c "$restore && exec $tool")
+  result[p_prando_floor_rss]=$(peak_kib "$dir" sh -c "$restore && exec $levels_floor")
+  (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
+  check_same_files "$dir" "$ref"
+  tool="$toskaren 1-99"
+  timed "$dir" "p_tcreate,p_tcreate_floor,p_tcreate_prev" "$tool" "$main_floor" "$(prev "$tool")" \
+    -- --prepare "rm -f $dir/LEVELS.INC"
+  timed "$dir" "p_toskaren,p_toskaren_floor,p_toskaren_prev" "$tool" "$main_floor" "$(prev "$tool")" \
+    -- --prepare "ln -f $old/LEVELS.INC $dir/LEVELS.INC"
+  result[p_toskaren_rss]=$(peak_kib "$dir" sh -c "ln -f $old/LEVELS.INC $dir/LEVELS.INC && exec $tool")
   result[p_toskaren_floor_rss]=$(peak_kib "$dir" "$floor" main . "$ref")
-  timed_pair "$dir" p_road_create "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor" --prepare "$remove"
-  timed_pair "$dir" p_road "$prando 1-99 && $toskaren 1-99" "$levels_floor && $main_floor"
+  tool="$prando 1-99 && $toskaren 1-99"
+  timed "$dir" "p_road_create,p_road_create_floor,p_road_create_prev" "$tool" "$levels_floor && $main_floor" \
+    "$(prev "$tool")" -- --prepare "$remove"
+  timed "$dir" "p_road,p_road_floor,p_road_prev" "$tool" "$levels_floor && $main_floor" "$(prev "$tool")" \
+    -- --prepare "$restore"
   # Run again on the folder it has just brought up to date, against reading
   # every file the road reads: the exports, the level files (prando's and
   # toskaren's readings) and LEVELS.INC.
@@ -309,7 +403,7 @@ case_pipeline() {
   (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
   # shellcheck disable=SC2086
   result[p_read_bytes]=$(cd "$dir" && files_bytes $reads)
-  timed_pair "$dir" p_again "$prando 1-99 && $toskaren 1-99" "cat $reads > /dev/null"
+  timed "$dir" "p_again,p_again_floor,p_again_prev" "$tool" "cat $reads > /dev/null" "$(prev "$tool")"
   (cd "$dir" && "$prando" 1-99 >/dev/null && "$toskaren" 1-99 >/dev/null) || fail "the road failed"
   check_same_files "$dir" "$ref"
   count_calls "$dir" "$ref"
@@ -317,25 +411,45 @@ case_pipeline() {
   result[f_small_bytes]=$(file_bytes "$dir/small.LEV")
   # A fraction of a millisecond each: timed over 99 copies, as many as the
   # road writes.
-  measure f_copy "$dir" "$floor copy small.LEV copy.LEV plain 99"
-  measure f_synced "$dir" "$floor copy small.LEV copy.LEV durable 99"
+  timed "$dir" "f_copy,f_synced" "$floor copy small.LEV copy.LEV plain 99" "$floor copy small.LEV copy.LEV durable 99"
+}
+
+# calls_of DIR COMMAND...: the system calls of COMMAND in DIR as strace -c -f
+# counts them.
+calls_of() {
+  local dir=$1 counts="$scratch/strace.txt"
+  shift
+  (cd "$dir" && strace -f -c -o "$counts" "$@" >/dev/null 2>&1) || fail "failed under strace in $dir: $*"
+  awk '$NF == "total" { print $(NF - 2) }' "$counts"
+}
+
+# level_file_calls DIR PRANDO: the system calls of a whole run of PRANDO
+# 1-99 in DIR that name a level file or act on one open (strace -y shows
+# each descriptor's file), the progress written to standard output aside,
+# per level file.
+level_file_calls() {
+  local dir=$1 trace="$scratch/strace-level.txt"
+  (cd "$dir" && strace -f -y -o "$trace" "$2" 1-99 >/dev/null 2>&1) || fail "failed under strace in $dir: $2 1-99"
+  grep -E 'LEVEL[0-9][0-9]\.LEV' "$trace" | grep -cvE 'write\(1<' | awk '{ printf "%.2f", $1 / 99 }'
 }
 
 # count_calls DIR REF: the system calls of a whole run of prando 1-99,
-# creating the level files and run again on them, up to date, and of bench_floor writing
-# the same files, each divided by the 99 files, as strace -c -f counts them;
-# nothing where strace is not installed.
+# creating the level files and run again on them, up to date, and of
+# bench_floor writing the same files, each divided by the 99 files; and
+# those of the up to date run that concern a level file; nothing where
+# strace is not installed.
 count_calls() {
-  local dir=$1 ref=$2 counts="$scratch/strace.txt"
+  local dir=$1 ref=$2
   command -v strace >/dev/null || return 0
-  calls_of() {
-    (cd "$dir" && strace -f -c -o "$counts" "$@" >/dev/null 2>&1) || fail "failed under strace in $dir: $*"
-    awk '$NF == "total" { print $(NF - 2) }' "$counts"
-  }
   rm -f "$dir"/LEVEL*.LEV
-  result[c_create]=$(calls_of "$prando" 1-99)
-  result[c_rewrite]=$(calls_of "$prando" 1-99)
-  result[c_floor]=$(calls_of "$floor" levels . "$ref")
+  result[c_create]=$(calls_of "$dir" "$prando" 1-99)
+  result[c_rewrite]=$(calls_of "$dir" "$prando" 1-99)
+  result[c_floor]=$(calls_of "$dir" "$floor" levels . "$ref")
+  result[c_level]=$(level_file_calls "$dir" "$prando")
+  if [ -n "$prev_prando" ]; then
+    result[c_rewrite_prev]=$(calls_of "$dir" "$prev_prando" 1-99)
+    result[c_level_prev]=$(level_file_calls "$dir" "$prev_prando")
+  fi
   check_same_files "$dir" "$ref"
 }
 
@@ -344,60 +458,73 @@ count_calls() {
 # in turn: the lookups of names ignoring case must not cost by the folder's
 # size.
 case_crowded() {
-  local bare="$scratch/pipeline" dir="$scratch/crowded"
+  local bare="$scratch/pipeline" dir="$scratch/crowded" old="$scratch/pipeline-old"
   mkdir -p "$dir"
   cp -p "$bare"/LEV*.TXT "$bare"/LEV*.DRW "$dir/"
   (cd "$dir" && for n in $(seq -w 1 20000); do : >"ASSET$n.PNG"; done)
   local road="$prando 1-99 >/dev/null && $toskaren 1-99 >/dev/null"
   local remove="rm -f $bare/LEVEL*.LEV $bare/LEVELS.INC $dir/LEVEL*.LEV $dir/LEVELS.INC"
-  timed_pair "$dir" r_create "cd $dir && $road" "cd $bare && $road" --prepare "$remove"
-  timed_pair "$dir" r_replace "cd $dir && $road" "cd $bare && $road"
+  local restore="cp -fl $old/LEVEL[0-9][0-9].LEV $old/LEVELS.INC $dir/ && cp -fl $old/LEVEL[0-9][0-9].LEV $old/LEVELS.INC $bare/"
+  local keys
+  for keys in "r_create $remove" "r_replace $restore"; do
+    timed "$dir" "${keys%% *},${keys%% *}_floor,${keys%% *}_prev,${keys%% *}_prev_floor" "cd $dir && $road" \
+      "cd $bare && $road" "$(prev "cd $dir && $road")" "$(prev "cd $bare && $road")" -- --prepare "${keys#* }"
+  done
+  (cd "$dir" && eval "$road") || fail "the road failed in $dir"
   check_same_files "$dir" "$scratch/pipeline-ref"
 }
 
 # ---------------------------------------------------------------- the table
 
 print_row() {
-  printf '%-50s %9s %9s %9s %7s %7s %10s %10s  %s\n' "$@"
+  printf '%-52s %8s %9s %9s %6s %8s %9s %6s %10s  %s\n' "$@"
 }
 
 verdict_time() {
   local ratio=$1 limit=$2
-  if [ "$size" = smoke ]; then echo "-"; elif at_most "$ratio" "$limit"; then echo "met"; else echo "MISSED"; fi
+  if [ "$size" = smoke ] || [ "$ratio" = - ]; then echo "-"; elif at_most "$ratio" "$limit"; then echo "met"; else echo "MISSED"; fi
 }
 
 # print_tiers KEY FLOOR LABEL LIMIT FLOOR_NAME: one row per size of case KEY
-# against its floor FLOOR (result[KEY_FLOOR_SIZE]); the time target LIMIT
-# ("-" for none) is judged at the largest size.
+# against its floor FLOOR (result[KEY_FLOOR_SIZE]), the previous tools
+# beside it; the time target LIMIT ("-" for none) is judged at the largest
+# size.
 print_tiers() {
   local key=$1 against=$2 label=$3 limit=$4 floor_name=$5
   local tier
   for tier in "${tiers[@]}"; do
-    local tool=${result[${key}_tool_$tier]} floor_ms=${result[${key}_${against}_$tier]}
-    local r verdict="-" target="-"
-    r=$(ratio "$tool" "$floor_ms")
+    local r p verdict="-" target="-"
+    r=$(ratio_of "${key}_tool_$tier" "${key}_${against}_$tier")
+    p=$(ratio_of "${key}_prev_$tier" "${key}_${against}_$tier")
     if [ "$limit" != - ]; then
       target="<= ${limit}x"
       verdict="(growth)"
       [ "$tier" = "$largest" ] && verdict=$(verdict_time "$r" "$limit")
     fi
-    print_row "$label vs $floor_name" "$(megabytes "${result[${key}_bytes_$tier]}")" "$tool" "$floor_ms" "$r" \
-      "$target" "${result[${key}_rss_$tier]} KiB" "${result[${key}_${against}_rss_$tier]} KiB" "$verdict"
+    print_row "$label vs $floor_name" "$(megabytes "${result[${key}_bytes_$tier]}")" "${result[${key}_tool_$tier]}" \
+      "${result[${key}_${against}_$tier]}" "$r" "$target" "${result[${key}_prev_$tier]:--}" "$p" \
+      "${result[${key}_rss_$tier]:-?} KiB" "$verdict"
   done
 }
 
-# print_road LABEL TOOL FLOOR TOOL_RSS FLOOR_RSS [LIMIT]: one row of (4).
+# print_road LABEL KEY [LIMIT]: one row of (4) or (5), KEY against
+# KEY_floor, KEY_prev beside it.
 print_road() {
-  local r verdict="-" target="-"
-  r=$(ratio "${result[$2]}" "${result[$3]}")
-  if [ $# -gt 5 ]; then
-    target="<= ${6}x"
-    verdict=$(verdict_time "$r" "$6")
+  local r p verdict="-" target="-"
+  r=$(ratio_of "$2" "${2}_floor")
+  # The previous tools against their own floor where they have one (the
+  # bare folder of (5)), against today's floor otherwise.
+  local prev_floor=${2}_floor
+  [ -n "${result[${2}_prev_floor_rounds]:-}" ] && prev_floor=${2}_prev_floor
+  p=$(ratio_of "${2}_prev" "$prev_floor")
+  if [ $# -gt 2 ]; then
+    target="<= ${3}x"
+    verdict=$(verdict_time "$r" "$3")
   fi
-  local tool_rss="" floor_rss=""
-  [ -n "$4" ] && tool_rss="${result[$4]} KiB"
-  [ -n "$5" ] && floor_rss="${result[$5]} KiB"
-  print_row "$1" "" "${result[$2]}" "${result[$3]}" "$r" "$target" "$tool_rss" "$floor_rss" "$verdict"
+  local rss=""
+  [ -n "${result[${2}_rss]:-}" ] && rss="${result[${2}_rss]} KiB"
+  print_row "$1" "" "${result[$2]}" "${result[${2}_floor]}" "$r" "$target" "${result[${2}_prev]:--}" "$p" "$rss" \
+    "$verdict"
 }
 
 # Peak memory that must stay under 4 MiB and be the same at the smallest and
@@ -427,10 +554,13 @@ print_machine() {
   cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
   fs=$(df -T "$scratch" | awk 'NR == 2 { print $2 " on " $1 }')
   echo "Machine: $cpu, $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM, Linux $(uname -r)"
-  echo "Load: $(cut -d' ' -f1-3 /proc/loadavg) (the machine may be shared: times move by some per cent between runs)"
-  echo "Scratch: $scratch ($fs); page cache warm (inputs just written, $warmups warmup runs)"
-  echo "Times: median of $runs runs (hyperfine $(hyperfine --version | awk '{ print $2 }')); for (4) of $((rounds * runs)) runs, tool and floor"
-  echo "       in turn in $rounds rounds; memory: largest peak RSS of 3 runs (/usr/bin/time -v)"
+  echo "Load: $(cut -d' ' -f1-3 /proc/loadavg) at the end (the machine may be shared: times move by some per cent between runs)"
+  echo "Scratch: $scratch ($fs); page cache warm (inputs just written, $warmups warmup runs a round)"
+  echo "Times: medians of $((rounds * runs)) runs (hyperfine $(hyperfine --version | awk '{ print $2 }')), each case's commands in"
+  echo "       turn in $rounds rounds of $runs; Ratio: the median of the rounds' ratios; memory: largest peak RSS of 3 runs"
+  if [ -n "$prev_prando" ]; then
+    echo "Previous: the tools of $previous_rev ($previous_name), built alike, timed in the same rounds"
+  fi
   echo "Floors: wc -l and cat of $(wc --version | head -1 | sed 's/^wc (\(.*\))/\1/'); bench_floor: the same files written to a"
   echo "        new file, fsync, rename over the target, fsync of the folder, as the tools do"
 }
@@ -439,35 +569,41 @@ print_table() {
   echo
   print_machine
   echo
-  print_row "Case" "Input" "Tool ms" "Floor ms" "Ratio" "Target" "Tool RSS" "Floor RSS" "Result"
-  print_tiers e floor "(1) prando, 1 of many backgrounds," 2 "wc -l"
-  print_tiers l floor "(2) prando, one long level file," 1.3 "copy+fsyncs"
-  print_tiers l cat "(2) prando, one long level file," - "cat"
-  print_tiers j floor "(3) toskaren, 120 level files," 1.2 "cat"
+  print_row "Case" "Input" "Tool ms" "Floor ms" "Ratio" "Target" "Prev ms" "Prev x" "Tool RSS" "Result"
+  print_tiers e floor "(1) prando, 1 of many backgrounds," 1.2 "wc -l"
+  print_tiers l floor "(2) prando rewriting a long level file," 1.05 "copy+fsyncs"
+  print_tiers l cat "(2) prando rewriting a long level file," - "cat"
+  print_tiers u floor "(2) the same level file up to date," - "cat"
+  print_tiers j floor "(3) toskaren, 120 files, LEVELS.INC up to date," 1.2 "cat"
+  print_tiers jr floor "(3) toskaren, 120 files, replacing LEVELS.INC," - "join+fsyncs"
   echo
   echo "(4) Road: 99 levels, ten decade exports of ten backgrounds and 127 objects ($(megabytes "${result[p_exports]}")),"
   echo "    $(megabytes "${result[p_levels]}") of level files; against bench_floor writing the same files with the same fsyncs"
-  print_road "(4) prando 1-99 && toskaren 1-99, creating" p_road_create p_road_create_floor "" "" 1.1
-  print_road "(4) prando 1-99 && toskaren 1-99, replacing" p_road p_road_floor "" "" 1.1
+  print_road "(4) prando 1-99 && toskaren 1-99, creating" p_road_create 1.1
+  print_road "(4) prando 1-99 && toskaren 1-99, replacing" p_road 1.1
   echo "    Again, up to date: against cat of the $(megabytes "${result[p_read_bytes]}") the road reads (exports, level files twice, LEVELS.INC)"
-  print_road "(4) road again, up to date, vs cat of its reads" p_again p_again_floor "" "" 1.5
-  print_road "    prando 1-99, creating the level files" p_create p_create_floor "" ""
-  print_road "    prando 1-99, rewriting them" p_prando p_prando_floor p_rss p_prando_floor_rss
-  print_road "    toskaren 1-99, creating LEVELS.INC" p_tcreate p_tcreate_floor "" ""
-  print_road "    toskaren 1-99, replacing LEVELS.INC" p_toskaren p_toskaren_floor p_toskaren_rss p_toskaren_floor_rss
+  print_road "(4) road again, up to date, vs cat of its reads" p_again 1.2
+  print_road "    prando 1-99, creating the level files" p_create
+  print_road "    prando 1-99, replacing them" p_prando
+  print_road "    toskaren 1-99, creating LEVELS.INC" p_tcreate
+  print_road "    toskaren 1-99, replacing LEVELS.INC" p_toskaren
   if [ -n "${result[c_create]:-}" ]; then
-    echo "    System calls per level file (strace -c -f of the whole run, / 99): prando creating" \
-      "$(per_file "${result[c_create]}"), again up to date $(per_file "${result[c_rewrite]}"); bench_floor" \
-      "$(per_file "${result[c_floor]}")"
+    echo "    System calls (strace -f), whole runs of prando 1-99 / 99: creating $(per_file "${result[c_create]}")," \
+      "again up to date $(per_file "${result[c_rewrite]}")${result[c_rewrite_prev]:+ (previous $(per_file "${result[c_rewrite_prev]}"))};" \
+      "bench_floor $(per_file "${result[c_floor]}")"
+    echo "    Of the up to date run, those that name a level file or act on one: ${result[c_level]} a file" \
+      "${result[c_level_prev]:+(previous ${result[c_level_prev]})}; target <= 4: $(verdict_calls)"
   fi
   echo
   echo "(5) The road of (4) in a folder that also holds 20,000 other files, against the bare folder of (4)"
-  print_road "(5) crowded against bare, creating" r_create r_create_floor "" "" 1.2
-  print_road "(5) crowded against bare, replacing" r_replace r_replace_floor "" "" 1.2
+  print_road "(5) crowded against bare, creating" r_create 1.2
+  print_road "(5) crowded against bare, replacing" r_replace 1.2
   echo
   echo "Memory targets (peak RSS < 4 MiB, the same at every size)"
   echo "  (2) prando rewriting a level file:  $(memory_verdict l)"
-  echo "  (3) toskaren joining level files:   $(memory_verdict j)"
+  echo "  (2) the same, up to date:           $(memory_verdict u)"
+  echo "  (3) toskaren, LEVELS.INC up to date: $(memory_verdict j)"
+  echo "  (3) toskaren replacing LEVELS.INC:  $(memory_verdict jr)"
   echo "  (1) prando reading an export:       $(memory_verdict e)"
   if [ "${#tiers[@]}" -gt 1 ]; then
     local first=${tiers[0]}
@@ -487,13 +623,17 @@ print_table() {
     "$(minus "${result[l_floor_$largest]}" "${result[l_plain_$largest]}")"
 }
 
+verdict_calls() {
+  if [ "$size" = smoke ]; then echo "-"; elif at_most "${result[c_level]}" 4; then echo "met"; else echo "MISSED"; fi
+}
+
 # judge_time NAME TOOL FLOOR LIMIT FLOOR_NAME: prints the miss of a time
 # target, if any, with the CPU time of both sides: where the tool's excess
 # is CPU time of its own (user) or of the system working for it; returns 1
 # on a miss.
 judge_time() {
   local r
-  r=$(ratio "${result[$2]}" "${result[$3]}")
+  r=$(ratio_of "$2" "$3")
   at_most "$r" "$4" && return 0
   echo "MISSED $1: the tool took ${result[$2]} ms, $5 ${result[$3]} ms (${r}x, target ${4}x)."
   echo "            CPU (mean user + system): the tool ${result[${2}_user]} + ${result[${2}_system]} ms," \
@@ -518,37 +658,27 @@ print_missed() {
   fi
   local missed=0 big=$largest
   echo
-  judge_time "(1)" "e_tool_$big" "e_floor_$big" 2 "wc -l" || missed=1
-  if ! judge_time "(2)" "l_tool_$big" "l_floor_$big" 1.3 "the copy with the same fsyncs"; then
-    missed=1
-    echo "            Both make the same fsyncs; peak memory: prando ${result[l_rss_$big]} KiB," \
-      "the copy ${result[l_floor_rss_$big]} KiB for $(megabytes "${result[l_text_$big]}") of surviving text."
-  fi
-  memory_missed l "(2)" || missed=1
-  memory_missed e "(1)" || missed=1
-  judge_time "(3)" "j_tool_$big" "j_floor_$big" 1.2 "cat" || missed=1
-  memory_missed j "(3)" || missed=1
-  local road_missed=0
-  judge_time "(4) creating" p_road_create p_road_create_floor 1.1 "bench_floor" || road_missed=1
-  judge_time "(4) replacing" p_road p_road_floor 1.1 "bench_floor" || road_missed=1
-  judge_time "(4) road again, up to date" p_again p_again_floor 1.5 "cat of its reads" || missed=1
-  if [ "$road_missed" = 1 ]; then
-    missed=1
-    echo "            Beyond the floor: prando creating $(minus "${result[p_create]}" "${result[p_create_floor]}") ms," \
-      "rewriting $(minus "${result[p_prando]}" "${result[p_prando_floor]}") ms; toskaren creating" \
-      "$(minus "${result[p_tcreate]}" "${result[p_tcreate_floor]}") ms, replacing" \
-      "$(minus "${result[p_toskaren]}" "${result[p_toskaren_floor]}") ms."
-    echo "            CPU (mean user + system) of prando rewriting: ${result[p_prando_user]} + ${result[p_prando_system]} ms," \
-      "its floor ${result[p_prando_floor_user]} + ${result[p_prando_floor_system]} ms."
-  fi
+  judge_time "(1)" "e_tool_$big" "e_floor_$big" 1.2 "wc -l" || missed=1
+  judge_time "(2)" "l_tool_$big" "l_floor_$big" 1.05 "the copy with the same fsyncs" || missed=1
+  local key
+  for key in l u j jr e; do memory_missed "$key" "($key)" || missed=1; done
+  judge_time "(3)" "j_tool_$big" "j_floor_$big" 1.2 "cat of its reads" || missed=1
+  judge_time "(4) creating" p_road_create p_road_create_floor 1.1 "bench_floor" || missed=1
+  judge_time "(4) replacing" p_road p_road_floor 1.1 "bench_floor" || missed=1
+  judge_time "(4) road again, up to date" p_again p_again_floor 1.2 "cat of its reads" || missed=1
   judge_time "(5) creating" r_create r_create_floor 1.2 "the bare folder" || missed=1
   judge_time "(5) replacing" r_replace r_replace_floor 1.2 "the bare folder" || missed=1
+  if [ -n "${result[c_level]:-}" ] && ! at_most "${result[c_level]}" 4; then
+    echo "MISSED system calls per up to date level file: ${result[c_level]} (target 4)."
+    missed=1
+  fi
   if [ "$missed" -eq 0 ]; then echo "Every target judged was met."; fi
 }
 
 main() {
   install_tools
   build_tools
+  build_previous
   if [ -n "$scratch_parent" ]; then
     mkdir -p "$scratch_parent"
     scratch=$(mktemp -d "$scratch_parent/bench.XXXXXX")

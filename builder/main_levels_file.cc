@@ -8,6 +8,7 @@
 #include "failure.h"
 #include "file_replacement.h"
 #include "level_markers.h"
+#include "open_failure.h"
 #include "platform/platform.h"
 #include "text_reader.h"
 #include "text_writer.h"
@@ -101,6 +102,32 @@ void copy_body(TextReader& reader, TextWriter& main_file, const std::string& lev
   }
 }
 
+// What makes the level file of `entry` when it is not there: prando, from
+// the background of that name ("prando 7" for LEVEL07, from LEV01-10.TXT).
+Note making_of_level_file(const std::string& entry) {
+  const std::string background = lower_case(entry);
+  const bool numbered = entry.size() == 7 && begins_with(entry, "LEVEL") && entry[5] >= '0' && entry[5] <= '9' &&
+                        entry[6] >= '0' && entry[6] <= '9' && entry.substr(5) != "00";
+  if (!numbered) {
+    return {"", formatted("prando makes it from the background %s of an export: prando EXPORT %s",
+                          shown(background).c_str(), shown(background).c_str())};
+  }
+  const int level = (entry[5] - '0') * 10 + (entry[6] - '0');
+  const int first = (level - 1) / 10 * 10 + 1;
+  const int last = first == 91 ? 99 : first + 9;
+  return {"", formatted("prando makes it from the background %s of LEV%02d-%02d.TXT: prando %d", background.c_str(),
+                        first, last, level)};
+}
+
+// Ends the run for a level file that cannot be opened: what was looked for
+// where and, for one that is not there, what makes it.
+[[noreturn]] void fail_to_open_level_file(const std::string& level_path, const std::string& entry, int error) {
+  Diagnostic diagnostic{level_path, 0, "cannot open: " + error_text(error), open_failure_notes(level_path, error)};
+  if (error == platform::kNoSuchFile && !entry.empty()) diagnostic.notes.push_back(making_of_level_file(entry));
+  fatal(toskaren_status::kLevelFileNotRead, formatted("\nError %d opening file %s!\n", error, shown(level_path).c_str()),
+        std::move(diagnostic));
+}
+
 // Joins the level file of `entry` as the level at `position`: its start
 // comment, its new label and its body.
 void append_level(TextWriter& main_file, const RunOutput& output, long& line_number, size_t position,
@@ -108,10 +135,7 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
   std::string level_path = level_file_of(entry);
   int error = 0;
   platform::File file = platform::open_for_reading(level_path, error);
-  if (!file.is_open()) {
-    fatal(toskaren_status::kLevelFileNotRead, formatted("\nError %d opening file %s!\n", error, shown(level_path).c_str()),
-          {level_path, 0, "cannot open: " + error_text(error)});
-  }
+  if (!file.is_open()) fail_to_open_level_file(level_path, entry, error);
   output.progress(formatted("%-10s", shown(entry).c_str()));
   TextReader reader(std::move(file));
 
@@ -133,11 +157,11 @@ void append_level(TextWriter& main_file, const RunOutput& output, long& line_num
 void write_text(TextWriter& main_file, const BuildRequest& request, const RunOutput& output) {
   long line_number = 1;
   write_heading(main_file, request.level_list.size());
+  // A write that fails (a full disk) is told once the whole text is made,
+  // after any failure of reading a level file, as the writing of a text
+  // made once comes with its reading.
   for (size_t k = 0; k < request.level_list.size(); ++k) {
     append_level(main_file, output, line_number, k + 1, request.level_list[k]);
-    // A full disk stops the text at the level it struck; the replacement
-    // tells the failure.
-    if (main_file.error() != 0) return;
   }
 }
 

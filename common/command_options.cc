@@ -5,20 +5,69 @@
 #include "failure.h"
 #include "package_version.h"
 
+#include <iterator>
+#include <string_view>
+
 namespace {
 
 using Kind = CommandOption::Kind;
 
+// A long option by its whole name.
+struct LongName {
+  const char* name;               // "--dry-run"
+  Kind kind;
+  const ToolOption* own = nullptr;  // Kind::own: which
+};
+
+const LongName kSharedLongNames[] = {
+    {"--help", Kind::help},   {"--version", Kind::version}, {"--dry-run", Kind::dry_run},
+    {"--check", Kind::check}, {"--quiet", Kind::quiet},
+};
+
+// The long options of both tools and then the tool's own.
+std::vector<LongName> long_names(const ToolTexts& texts) {
+  std::vector<LongName> names(std::begin(kSharedLongNames), std::end(kSharedLongNames));
+  for (const ToolOption& option : texts.options) names.push_back({option.long_name, Kind::own, &option});
+  return names;
+}
+
+bool takes_argument(const LongName& name) { return name.kind == Kind::own && name.own->takes_argument; }
+
+// A long option as typed, "--NAME" or "--NAME=VALUE", read as getopt_long
+// reads it: NAME is the whole name of an option or a prefix of exactly one
+// (--dry for --dry-run); a prefix of several is ambiguous, the candidates
+// told in `value`. An option that takes an argument has it after '=' or in
+// the next word; one that takes none refuses "=VALUE".
 CommandOption long_option(const std::string& argument, const ToolTexts& texts) {
-  if (argument == "--help") return {Kind::help, argument};
-  if (argument == "--version") return {Kind::version, argument};
-  if (argument == "--dry-run") return {Kind::dry_run, argument};
-  if (argument == "--check") return {Kind::check, argument};
-  if (argument == "--quiet") return {Kind::quiet, argument};
-  for (const ToolOption& option : texts.options) {
-    if (argument == option.long_name) return {Kind::own, argument, "", &option};
+  const size_t equals = argument.find('=');
+  const std::string name = argument.substr(0, equals);
+  if (name.size() <= 2) return {Kind::unknown, argument};
+  const std::vector<LongName> names = long_names(texts);
+  std::vector<const LongName*> matches;
+  for (const LongName& each : names) {
+    if (name == each.name) {
+      matches.assign(1, &each);
+      break;
+    }
+    if (std::string_view(each.name).starts_with(name)) matches.push_back(&each);
   }
-  return {Kind::unknown, argument};
+  if (matches.empty()) return {Kind::unknown, argument};
+  if (matches.size() > 1) {
+    std::string candidates;
+    for (const LongName* each : matches) candidates += (candidates.empty() ? "" : ", ") + std::string(each->name);
+    return {Kind::ambiguous, argument, candidates};
+  }
+  const LongName& match = *matches.front();
+  CommandOption option{match.kind, argument, "", match.own};
+  if (equals == std::string::npos) {
+    option.value_in_next_word = takes_argument(match);
+  } else if (takes_argument(match)) {
+    option.value = argument.substr(equals + 1);
+  } else {
+    option.kind = Kind::needless_argument;
+    option.value = match.name;
+  }
+  return option;
 }
 
 Kind kind_of_letter(char letter) {
@@ -38,18 +87,19 @@ Kind kind_of_letter(char letter) {
 
 // The options that stand alone as a word, as gcc's do: -M (-MF), -MT, -MQ
 // and -MP, and the tool's own words (prando's -e); -MT and -MQ may carry
-// their target in the same word, as a long option of the tool's its
-// argument after '='. None when `argument` is none of them.
+// their target in the same word. They are never shortened. None when
+// `argument` is none of them.
 std::vector<CommandOption> whole_word_option(const std::string& argument, const ToolTexts& texts) {
-  if (argument == "-M" || argument == "-MF") return {{Kind::dependency_file, argument}};
+  if (argument == "-M" || argument == "-MF") return {{Kind::dependency_file, argument, "", nullptr, true}};
   if (argument == "-MP") return {{Kind::dependency_phony, argument}};
+  if (argument == "-MT" || argument == "-MQ") {
+    return {{argument == "-MT" ? Kind::dependency_target : Kind::dependency_quoted_target, argument, "", nullptr, true}};
+  }
   if (argument.rfind("-MT", 0) == 0) return {{Kind::dependency_target, argument, argument.substr(3)}};
   if (argument.rfind("-MQ", 0) == 0) return {{Kind::dependency_quoted_target, argument, argument.substr(3)}};
   for (const ToolOption& option : texts.options) {
-    const std::string long_name = option.long_name;
-    if (*option.word != '\0' && argument == option.word) return {{Kind::own, argument, "", &option}};
-    if (option.takes_argument && argument.rfind(long_name + "=", 0) == 0) {
-      return {{Kind::own, argument, argument.substr(long_name.size() + 1), &option}};
+    if (*option.word != '\0' && argument == option.word) {
+      return {{Kind::own, argument, "", &option, option.takes_argument}};
     }
   }
   return {};
@@ -76,22 +126,14 @@ std::vector<CommandOption> options_in(const std::string& argument, const ToolTex
 }
 
 bool ends_run(Kind kind) {
-  return kind == Kind::help || kind == Kind::version || kind == Kind::unknown || kind == Kind::missing_argument;
+  return kind == Kind::help || kind == Kind::version || kind == Kind::unknown || kind == Kind::missing_argument ||
+         kind == Kind::ambiguous || kind == Kind::needless_argument;
 }
 
 bool takes_argument(const CommandOption& option) {
   Kind kind = option.kind;
   return kind == Kind::dependency_file || kind == Kind::dependency_target || kind == Kind::dependency_quoted_target ||
          (kind == Kind::own && option.own->takes_argument);
-}
-
-// An option whose argument is the next word: the word is the option's
-// name alone ("-MT", not "-MTstamp"; "--export", not "--export=FILE").
-bool takes_next_word(const CommandOption& option) {
-  const std::string& word = option.argument;
-  if (!takes_argument(option)) return false;
-  if (option.kind == Kind::own) return word == option.own->long_name || word == option.own->word;
-  return word == "-M" || word == "-MF" || word == "-MT" || word == "-MQ";
 }
 
 // The options of `arguments` in order, each with its argument, up to "--"
@@ -106,7 +148,7 @@ std::vector<CommandOption> all_options(const std::vector<std::string>& arguments
     if (options.empty() && plain != nullptr) plain->push_back(arguments[k]);
     for (CommandOption& option : options) {
       if (option.kind == Kind::end_of_options) options_ended = true;
-      if (takes_next_word(option) && k + 1 < arguments.size()) option.value = arguments[++k];
+      if (option.value_in_next_word && k + 1 < arguments.size()) option.value = arguments[++k];
       // An empty argument names nothing: "-M" last, "-M ''", "--export=".
       if (takes_argument(option) && option.value.empty()) option.kind = Kind::missing_argument;
       found.push_back(option);
@@ -167,8 +209,9 @@ std::string help_of(const ToolTexts& texts) {
          "     -V, --version   Print the version.\n"
          "     -h, --help, /?  Print this text.\n" +
          texts.end_of_options +
-         "Short options combine: -nq.  Failures and warnings are also told on\n"
-         "standard error, as FILE:LINE: error: TEXT.\n" +
+         "Short options combine: -nq.  A long option may be shortened to a prefix\n"
+         "that begins no other: --dry for --dry-run.  Failures and warnings are\n"
+         "also told on standard error, as FILE:LINE: error: TEXT.\n" +
          texts.exit_statuses + "\n" + texts.usage;
 }
 
@@ -195,11 +238,16 @@ ToolArguments read_options(const std::vector<std::string>& arguments, const Tool
   CommandOption option = find_option(arguments, texts);
   switch (option.kind) {
     case Kind::help:
-      fatal(exit_status::kSuccess, help_of(texts));
+      end_with_answer(help_of(texts), "the help text");
     case Kind::version:
-      fatal(exit_status::kSuccess, version_of(texts));
+      end_with_answer(version_of(texts), "the version text");
     case Kind::unknown:
       fatal_usage_error(exit_status::kUsage, "unknown option " + shown(option.argument));
+    case Kind::ambiguous:
+      refuse_combination(formatted("option %s is ambiguous; possibilities: %s", shown(option.argument).c_str(),
+                                   option.value.c_str()));
+    case Kind::needless_argument:
+      refuse_combination(formatted("option %s takes no argument", option.value.c_str()));
     case Kind::missing_argument:
       refuse_combination(formatted("option %s needs an argument", shown(option.argument).c_str()));
     default:

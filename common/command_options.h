@@ -6,10 +6,12 @@
 // the next word (or, for -MT and -MQ, from the same word) and never combine
 // with other letters. A tool adds options of its own (ToolOption): a long
 // option, with a word of its own besides where it has one, whose argument
-// is the next word or follows '='. Short options combine (-nq), and -- ends
-// the options, so that a later argument that begins with '-' is a level or
-// file name. Any other argument before -- that begins with '-' is an
-// unknown option.
+// is the next word or follows '='. A long option may be shortened to a
+// prefix that begins no other (--dry for --dry-run, --exp for --export), as
+// getopt_long allows; -M and its kin are never shortened. Short options
+// combine (-nq), and -- ends the options, so that a later argument that
+// begins with '-' is a level or file name. Any other argument before --
+// that begins with '-' is an unknown option.
 #pragma once
 
 #include <span>
@@ -58,13 +60,19 @@ struct CommandOption {
   enum class Kind {
     none, help, version, unknown, dry_run, check, quiet, unmatched, end_of_options,
     dependency_file, dependency_target, dependency_quoted_target, dependency_phony,
-    own,               // one of the tool's own options
-    missing_argument,  // an option that takes an argument stands last
+    own,                // one of the tool's own options
+    missing_argument,   // an option that takes an argument stands last
+    ambiguous,          // a long option's prefix that begins several
+    needless_argument,  // "--NAME=VALUE" of an option that takes no argument
   };
   Kind kind = Kind::none;
   std::string argument;  // as typed: "-h" of a group's letter h, an unknown letter's whole group; empty for none
-  std::string value = {};  // the argument of -M, -MT, -MQ and of the tool's own options that take one
+  // The argument of -M, -MT, -MQ and of the tool's own options that take
+  // one; for ambiguous the candidates, "--export, --explain"; for
+  // needless_argument the option's whole name.
+  std::string value = {};
   const ToolOption* own = nullptr;  // Kind::own: which
+  bool value_in_next_word = false;  // the option takes the next word as its argument
 };
 
 // The first option, in command-line order, that ends the run (help,
@@ -96,9 +104,12 @@ std::string usage_reason(const std::string& why, const ToolArguments& command);
 
 // Acts on the first option that ends the run, before anything else of the
 // run, whatever other options stand with it: help ends the run with the
-// help text, exit status 0; version with the version text, status 0; an
-// unknown option with nothing on standard output and, on standard error,
-// "TOOL: unknown option ARG" and a line pointing at TOOL --help, status 1.
+// help text, exit status 0; version with the version text, status 0 (1,
+// with an error, when the text cannot be written); an unknown option with
+// nothing on standard output and, on standard error, "TOOL: unknown option
+// ARG" and a line pointing at TOOL --help, status 1; an ambiguous prefix
+// ("option --ex is ambiguous; possibilities: --export, --explain") and
+// "--NAME=VALUE" for an option that takes no argument alike.
 // Opens no file. Otherwise takes the options out of the arguments,
 // wherever they stand before "--" and however often: --check makes the run
 // a check, even with -n beside it; -n or --dry-run alone a dry run. A

@@ -64,7 +64,7 @@ TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
       {{"-"}, Kind::unknown, "-"},
       {{"-H"}, Kind::unknown, "-H"},
       {{"--HELP"}, Kind::unknown, "--HELP"},
-      {{"--help=x"}, Kind::unknown, "--help=x"},
+      {{"--help=x"}, Kind::needless_argument, "--help=x"},
       {{"-version"}, Kind::unknown, "-version"},
       {{"/?x"}, Kind::none, ""},
       {{"5", "--help", "--bogus"}, Kind::help, "--help"},
@@ -77,7 +77,15 @@ TEST(CommandOptions, FirstOptionInCommandLineOrderCounts) {
       {{"--check", "-x"}, Kind::unknown, "-x"},
       {{"-n", "--help"}, Kind::help, "--help"},
       {{"--CHECK"}, Kind::unknown, "--CHECK"},
-      {{"--dry"}, Kind::unknown, "--dry"},
+      // A long option is known by a prefix that begins no other.
+      {{"--dry"}, Kind::none, ""},
+      {{"--he"}, Kind::help, "--he"},
+      {{"--v", "-h"}, Kind::version, "--v"},
+      {{"--DRY"}, Kind::unknown, "--DRY"},
+      {{"--dry-runs"}, Kind::unknown, "--dry-runs"},
+      {{"--exp"}, Kind::missing_argument, "--exp"},
+      {{"--=x"}, Kind::unknown, "--=x"},
+      {{"---"}, Kind::unknown, "---"},
       {{"-N"}, Kind::unknown, "-N"},
       // Short options combine; their letters count in order, an unknown one
       // told with its whole group.
@@ -144,8 +152,9 @@ TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
               "     -V, --version   Print the version.\n"
               "     -h, --help, /?  Print this text.\n"
               "<end>\n"
-              "Short options combine: -nq.  Failures and warnings are also told on\n"
-              "standard error, as FILE:LINE: error: TEXT.\n"
+              "Short options combine: -nq.  A long option may be shortened to a prefix\n"
+              "that begins no other: --dry for --dry-run.  Failures and warnings are\n"
+              "also told on standard error, as FILE:LINE: error: TEXT.\n"
               "\nExit status:\n     0  done\n"
               "\nUsage:\n     tool n ...\n")
         << help_option;
@@ -176,6 +185,73 @@ TEST(CommandOptions, EachOptionEndsTheRunWithItsTextAndStatus) {
 
   // An option typed with control characters is echoed with them escaped.
   EXPECT_EQ(failure_of({"-\x1b[2J"}).diagnostic.text, "unknown option -\\033[2J");
+}
+
+// Long options are read as getopt_long reads them: a unique prefix stands
+// for the option, an exact name wins over the longer names it begins, and
+// a prefix of several is an error that names them; the -M family and the
+// words of a tool's own options are never shortened.
+TEST(CommandOptions, ALongOptionIsKnownByAUniquePrefix) {
+  enum { kExplain = 10, kExpo };
+  const ToolOption options[] = {
+      {kExport, "--export", "-e", true},
+      {kExplain, "--explain", "", false},
+      {kExpo, "--expo", "", false},
+      {kList, "--list", "", false},
+  };
+  ToolTexts texts = kTexts;
+  texts.options = options;
+  struct Case {
+    std::vector<std::string> arguments;
+    int id;  // the own option taken; -1 for none
+    const char* value;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{"--l", "2"}, kList, "", {"2"}},
+      {{"--explai"}, kExplain, "", {}},
+      {{"--expo"}, kExpo, "", {}},  // the whole name of one, a prefix of another
+      {{"--expor", "a.txt", "2"}, kExport, "a.txt", {"2"}},
+      {{"--expor=b.txt"}, kExport, "b.txt", {}},
+      {{"--exporT=c.txt"}, -1, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    if (c.id < 0) {
+      EXPECT_EQ(failure_of(c.arguments, texts).diagnostic.text, "unknown option " + c.arguments[0]);
+      continue;
+    }
+    ToolArguments command = read_options(c.arguments, texts);
+    ASSERT_EQ(command.own.size(), 1u);
+    EXPECT_EQ(command.own[0].id, c.id);
+    EXPECT_EQ(command.own[0].value, c.value);
+    EXPECT_EQ(command.arguments, c.rest);
+  }
+  EXPECT_EQ(read_options({"--dry", "--q", "2"}, texts).mode, RunMode::dry_run);
+  EXPECT_TRUE(read_options({"--dry", "--q", "2"}, texts).quiet);
+  EXPECT_EQ(read_options({"--ch", "2"}, texts).mode, RunMode::check);
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* reason;
+  } refused[] = {
+      {{"--exp", "x"}, "option --exp is ambiguous; possibilities: --export, --explain, --expo"},
+      {{"--ex=x"}, "option --ex=x is ambiguous; possibilities: --export, --explain, --expo"},
+      {{"--dry-run=yes", "2"}, "option --dry-run takes no argument"},
+      {{"--li=x", "2"}, "option --list takes no argument"},
+      {{"--expor"}, "option --expor needs an argument"},
+      // Prefixes are for the long options alone.
+      {{"-MQT", "x", "2"}, "options -MT, -MQ and -MP need -M FILE"},
+      {{"-MFx", "2"}, "unknown option -MFx"},
+      {{"-Mdeps.d", "2"}, "unknown option -Mdeps.d"},
+      {{"--M", "deps.d", "2"}, "unknown option --M"},
+  };
+  for (const auto& c : refused) {
+    Failure failure = failure_of(c.arguments, texts);
+    EXPECT_EQ(failure.status, 1) << c.reason;
+    EXPECT_TRUE(failure.usage_error) << c.reason;
+    EXPECT_EQ(failure.diagnostic.text, c.reason);
+  }
 }
 
 TEST(CommandOptions, ReturnsWhenNoArgumentIsAnOption) {

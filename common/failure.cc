@@ -79,12 +79,35 @@ const ErrorText kErrorTexts[] = {
     {122, "Disk quota exceeded"},
 };
 
+// The colour gcc gives each kind of diagnostic (its GCC_COLORS default).
+const char* colour_of(std::string_view kind) {
+  if (kind == "error") return "01;31";
+  if (kind == "warning") return "01;35";
+  return "01;36";
+}
+
+// "WHERE: KIND: TEXT\n", in colour: WHERE bold, KIND in its colour.
+std::string one_diagnostic_line(const std::string& where, const char* kind, const std::string& text, bool in_colour) {
+  if (!in_colour) return where + ": " + kind + ": " + text + "\n";
+  return "\033[01m" + where + ":\033[m \033[" + colour_of(kind) + "m" + kind + ":\033[m " + text + "\n";
+}
+
 }  // namespace
 
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic) {
+  const bool in_colour = diagnostics_in_colour();
   std::string where = diagnostic.file.empty() ? tool : shown(diagnostic.file);
   if (!diagnostic.file.empty() && diagnostic.line > 0) where += formatted(":%ld", diagnostic.line);
-  return where + ": " + kind + ": " + diagnostic.text + "\n";
+  std::string text = one_diagnostic_line(where, kind, diagnostic.text, in_colour);
+  for (const Note& note : diagnostic.notes) {
+    text += one_diagnostic_line(note.file.empty() ? tool : shown(note.file), "note", note.text, in_colour);
+  }
+  return text;
+}
+
+bool diagnostics_in_colour() {
+  const char* no_colour = std::getenv("NO_COLOR");
+  return (no_colour == nullptr || *no_colour == '\0') && platform::shows_colours(platform::StandardStream::errors);
 }
 
 std::string shown(std::string_view text) { return escaped_text(text, platform::writes_to_terminal()); }
@@ -98,6 +121,12 @@ std::string error_text(int error) {
 
 void fatal(int status, std::string message, Diagnostic diagnostic) {
   throw Failure{status, std::move(message), std::move(diagnostic)};
+}
+
+void end_with_answer(std::string text, const char* what) {
+  Failure end{exit_status::kSuccess, std::move(text), {}};
+  end.answer = what;
+  throw end;
 }
 
 void fatal_usage_error(int status, std::string text) {
@@ -136,7 +165,12 @@ std::string formatted(const char* format, ...) {
 }
 
 void print_output(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  // A text longer than the stream's buffer is written at once, and its
+  // error would be known later only as the stream's error flag.
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_output_error == 0) {
+    g_output_error = errno != 0 ? errno : EIO;
+  }
 }
 
 const char* running_tool() { return g_tool; }
@@ -159,6 +193,7 @@ int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vec
   std::set_new_handler(end_run_out_of_memory);
   platform::begin_run();
   int status = 0;
+  const char* answer = nullptr;
   try {
     status = body(platform::command_line_arguments(argc, argv));
   } catch (const Failure& failure) {
@@ -173,8 +208,14 @@ int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vec
       print_diagnostic(diagnostic_line(tool, "error", failure.diagnostic));
     }
     status = failure.status;
+    answer = failure.answer;
   }
   int error = flush_output();
+  if (error != 0 && answer != nullptr) {
+    print_diagnostic(diagnostic_line(
+        tool, "error", {"", 0, "standard output cannot be written (" + error_text(error) + "): " + answer + " is lost"}));
+    return exit_status::kAnswerNotWritten;
+  }
   if (error != 0 && status != exit_status::kReportNotWritten) {
     print_diagnostic(diagnostic_line(
         tool, "warning", {"", 0, "standard output cannot be written (" + error_text(error) + "): the run's report is lost"}));

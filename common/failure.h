@@ -15,14 +15,31 @@
 // line of the file where the fault is, counted from 1 as an editor counts
 // them), "FILE: error: TEXT" otherwise, "TOOL: error: TEXT" when no file is
 // involved; warnings alike with "warning".
+// A diagnostic may be followed by notes that say where the tool looked and
+// what to try, a line each: "FILE: note: TEXT" ("TOOL: note: TEXT" when no
+// file is involved).
+struct Note {
+  std::string file;  // empty: the tool itself
+  std::string text;
+};
+
 struct Diagnostic {
   std::string file;  // empty: the tool itself
   long line = 0;     // 0: no line
   std::string text;
+  std::vector<Note> notes = {};
 };
 
-// "FILE:LINE: KIND: TEXT\n", "FILE: KIND: TEXT\n" or "TOOL: KIND: TEXT\n".
+// "FILE:LINE: KIND: TEXT\n", "FILE: KIND: TEXT\n" or "TOOL: KIND: TEXT\n",
+// then a line for each note. When diagnostics_in_colour() says so, in the
+// colours of gcc's diagnostics: the file (or the tool) bold, "error:" bold
+// red, "warning:" bold magenta, "note:" bold cyan.
 std::string diagnostic_line(const char* tool, const char* kind, const Diagnostic& diagnostic);
+
+// True when diagnostics go out in colour: standard error is a terminal that
+// shows colours (platform::shows_colours) and NO_COLOR is unset or
+// empty.
+bool diagnostics_in_colour();
 
 // The system's description of an error number as the tools print them
 // (Linux's, on every system): "No such file or directory" for 2.
@@ -35,6 +52,9 @@ struct Failure {
   // The diagnostic is a command line's mistake, told as other command-line
   // tools tell it (usage_error_lines) rather than as an error line.
   bool usage_error = false;
+  // The message is the run's whole answer ("the help text"): when it cannot
+  // be written, the run ends with exit_status::kAnswerNotWritten and says so.
+  const char* answer = nullptr;
   // The message goes to standard error, before the diagnostic: the run's
   // standard output holds its answer alone (prando --list).
   bool message_on_standard_error = false;
@@ -43,6 +63,12 @@ struct Failure {
 // Ends the run with `message` on standard output, `diagnostic` on standard
 // error and exit status `status`.
 [[noreturn]] void fatal(int status, std::string message, Diagnostic diagnostic = {});
+
+// Ends the run with `text`, its whole answer, on standard output and exit
+// status 0; when the text cannot be written (a full device, a closed
+// standard output), with exit_status::kAnswerNotWritten and an error that
+// says `what` ("the help text") is lost.
+[[noreturn]] void end_with_answer(std::string text, const char* what);
 
 // Ends the run for a mistake in the command line, with nothing on standard
 // output: `text` on standard error in the form of usage_error_lines.
@@ -89,8 +115,9 @@ void print_diagnostic(const std::string& line);
 // and returns its status. Standard
 // output is flushed in both cases. A failed write to standard output does
 // not change the status, which tells about the files, but a warning on
-// standard error says that the report was lost (a dry run or a check fails
-// instead: see RunOutput::completed_status).
+// standard error says that the report was lost (a dry run, a check or a
+// listing fails instead: see RunOutput::completed_status; so does an end
+// with an answer, end_with_answer).
 //
 // Memory that runs out ends the run at once, wherever it happens, with
 // "\nOut of memory!\n" (and "TOOL: error: out of memory") and status 9: the run's temporary file is removed

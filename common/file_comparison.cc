@@ -30,6 +30,7 @@ size_t FileComparison::match(std::string_view text, std::string_view existing) {
   if (counts_lines_) {
     line_ += static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(same), '\n'));
   }
+  same_bytes_ += same;
   if (same < available) differs_ = true;
   return same;
 }
@@ -58,14 +59,28 @@ void FileComparison::hold(std::string_view bytes, bool new_text) {
   held_.append(bytes);
 }
 
+void FileComparison::keep_unmatched(std::string_view bytes) {
+  held_.assign(bytes);
+  held_start_ = 0;
+  new_held_ = true;
+}
+
+void FileComparison::drop_unmatched() {
+  held_.clear();
+  held_.shrink_to_fit();
+  held_start_ = 0;
+  new_held_ = false;
+}
+
 // The side that runs ahead is held; bytes of the other side are compared
-// with it first, and what is left of them is held in turn.
+// with it first, and what is left of them is held in turn. At a difference
+// the new text held from it on stays held: it is unmatched().
 void FileComparison::existing_read(std::string_view bytes) {
   if (!fed_ || differs_ || undecided_ || bytes.empty()) return;
   if (new_held_) {
     size_t same = match(held(), bytes);
-    if (differs_) return;
     held_start_ += same;
+    if (differs_) return;
     bytes.remove_prefix(same);
   }
   hold(bytes, false);
@@ -74,7 +89,10 @@ void FileComparison::existing_read(std::string_view bytes) {
 void FileComparison::compare_fed(std::string_view bytes) {
   if (!new_held_) {
     size_t same = match(bytes, held());
-    if (differs_) return;
+    if (differs_) {
+      keep_unmatched(bytes.substr(same));
+      return;
+    }
     held_start_ += same;
     bytes.remove_prefix(same);
   }
@@ -94,14 +112,24 @@ size_t FileComparison::read_existing(size_t count) {
 }
 
 void FileComparison::compare(std::string_view bytes) {
-  if (differs_ || undecided_ || error_ != 0 || bytes.empty()) return;
+  if (bytes.empty()) return;
+  if (differs_) {
+    // Past the difference: kept for the writer that turns to writing.
+    if (new_held_) held_.append(bytes);
+    return;
+  }
+  if (undecided_ || error_ != 0) return;
   if (fed_) {
     compare_fed(bytes);
     return;
   }
   size_t available = read_existing(bytes.size());
   if (error_ != 0) return;
-  if (match(bytes, std::string_view(buffer_.data(), available)) < bytes.size()) differs_ = true;
+  size_t same = match(bytes, std::string_view(buffer_.data(), available));
+  if (same < bytes.size()) {
+    differs_ = true;
+    keep_unmatched(bytes.substr(same));
+  }
 }
 
 void FileComparison::finish() {
@@ -114,9 +142,13 @@ void FileComparison::finish() {
         differs_ = true;
       }
     }
-    held_.clear();
-    held_.shrink_to_fit();
-    held_start_ = 0;
+    // The new text held past a difference is the writer's to take.
+    if (!(differs_ && new_held_)) {
+      held_.clear();
+      held_.shrink_to_fit();
+      held_start_ = 0;
+      new_held_ = false;
+    }
     return;
   }
   if (!differs_ && error_ == 0 && read_existing(1) > 0) differs_ = true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,9 @@ class FileComparison {
   FileComparison& operator=(const FileComparison&) = delete;
 
   // Compares the next bytes of the new text with the next bytes of the file.
-  // Nothing more is read once a difference is found.
+  // Nothing more is read once a difference is found: from there on the new
+  // text's bytes are only kept (unmatched()), for a writer that goes on to
+  // write them.
   void compare(std::string_view bytes);
 
   // Ends the new text: a file that holds more bytes than it differs at the
@@ -47,6 +50,23 @@ class FileComparison {
   void existing_ended() { existing_ended_ = true; }
 
   bool differs() const { return differs_; }
+
+  // True once the verdict is known before the end of the new text: a
+  // difference, a comparison that cannot tell, or a file that cannot be
+  // read. Nothing the rest of the text holds changes it.
+  bool settled() const { return differs_ || undecided_ || error_ != 0; }
+
+  // How many of the first bytes of the new text the file holds as well: up
+  // to the first difference once there is one, all the bytes compared
+  // otherwise.
+  std::uint64_t same_bytes() const { return same_bytes_; }
+
+  // The new text from its first differing byte on, as far as it was handed
+  // over: what a writer that turns from comparing to writing at the
+  // difference still has to write. Empty while nothing differs.
+  std::string_view unmatched() const { return new_held_ ? held() : std::string_view(); }
+  // Lets go of what unmatched() gave, once it is written.
+  void drop_unmatched();
 
   // False when a comparison fed by reads could not tell: a verdict of
   // differs() or not only counts when this is true.
@@ -75,6 +95,9 @@ class FileComparison {
   // Keeps `bytes` of one side (the new text's when `new_text`) until the
   // other side's come, within the limit; held bytes are all of one side.
   void hold(std::string_view bytes, bool new_text);
+  // At a difference: keeps the new text's `bytes` from it on, in place of
+  // anything held.
+  void keep_unmatched(std::string_view bytes);
 
   platform::File existing_;
   bool fed_ = false;
@@ -88,6 +111,7 @@ class FileComparison {
   bool counts_lines_;
   std::vector<char> buffer_;
   long line_ = 1;
+  std::uint64_t same_bytes_ = 0;
   bool differs_ = false;
   int error_ = 0;
 };

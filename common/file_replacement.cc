@@ -1,5 +1,6 @@
 #include "file_replacement.h"
 
+#include <exception>
 #include <optional>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "ascii_text.h"
 #include "dos_names.h"
 #include "failure.h"
+#include "open_failure.h"
 #include "platform/interrupt.h"
 #include "platform/replacement.h"
 
@@ -44,12 +46,15 @@ class Wait {
       limit_ = std::chrono::seconds(wait_limit_seconds(std::getenv("LEVEL_TOOLS_WAIT_SECONDS")));
     }
     Clock::duration waited = Clock::now() - start_;
-    if (waited >= limit_) return false;
+    // A wait long enough to notice is told, even one that ends here.
     if (!said_ && waited >= kQuietWait) {
       said_ = true;
-      print_diagnostic(formatted("%s: note: waiting for another run that holds it (at most %lld s)...\n", shown(path_).c_str(),
-                             static_cast<long long>(limit_.count())));
+      print_diagnostic(diagnostic_line(
+          running_tool(), "note",
+          {path_, 0,
+           formatted("waiting for another run that holds it (at most %lld s)...", static_cast<long long>(limit_.count()))}));
     }
+    if (waited >= limit_) return false;
     // Short pauses first, so that runs following each other lose little time.
     std::this_thread::sleep_for(waited < kQuietWait ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20));
     return true;
@@ -117,7 +122,7 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
       break;
     case Step::finding_target:
     case Step::opening_target:
-      return {target_name, 0, "cannot open: " + cause};
+      return {target_name, 0, "cannot open: " + cause, open_failure_notes(target_name, problem.error)};
     case Step::own_file:
       return {target_name, 0, "is another file of this run; nothing is written to it"};
     case Step::foreign_file:
@@ -131,7 +136,7 @@ Diagnostic diagnostic_of(const ReplacementProblem& problem, const std::string& t
     case Step::target_read_only:
       return {target_name, 0, "its permissions deny writing to this user; it is left as it is"};
     case Step::claiming:
-      return {temp_name, 0, "cannot open for writing: " + cause};
+      return {temp_name, 0, "cannot open for writing: " + cause, temporary_file_notes(temp_name, problem.error)};
     case Step::waiting:
       return {target_name, 0,
               "another run held it, or its temporary file, past the time limit (LEVEL_TOOLS_WAIT_SECONDS)"};
@@ -249,7 +254,7 @@ class Discarding {
 };
 
 // One run of the door for one output (see replace_file).
-class Replacement final : public TargetFile {
+class Replacement final : public TargetFile, private TextWriter::Turn {
  public:
   Replacement(const std::string& target_path, const std::string& temp_name, OutputText& text, const RunFiles& files,
               RunMode mode)
@@ -284,23 +289,31 @@ class Replacement final : public TargetFile {
     bool special = false;   // no regular file: written in place
     int descriptor = -1;    // a descriptor of this process that the name stands for, or -1
     bool read_only = false;
+    // A text made from the target asks for the rights to write it only
+    // once the text is known to differ: an unchanged file needs none.
+    bool rights_unknown = false;
+    platform::Entry entry;  // as found, for the rights
     FilePlace place;
   };
   enum class Phase { closed, judging, replacing };
 
   [[noreturn]] void fail(ReplacementProblem::Step step, int error);
+  bool open_target_as_named();
   void find_target();
   void refuse_own_files();
   void refuse_other_kinds(platform::File existing);
   void write_in_place(RunOutput& output);
-  void make_discarded();
   void write_new_file();
   void judge(RunOutput& output);
-  void replace();
+  void make_again();
   void start_judging();
-  void claim();
-  void claim_temporary_file();
-  void lock_target();
+  platform::File start_writing(std::uint64_t same_bytes) override;
+  // Claims the temporary file and locks the target. Without `may_wait`,
+  // false where another holds either, nothing more done.
+  bool claim(bool may_wait);
+  platform::File temporary_file_writer();
+  bool claim_temporary_file(bool may_wait);
+  bool lock_target(bool may_wait);
   void put_in_place();
   void open_comparison();
   bool text_equals_target();
@@ -321,7 +334,13 @@ class Replacement final : public TargetFile {
   platform::File claim_;           // the temporary file, held by this run
   bool claim_created_ = false;     // made by the claim, so holding no leftover text
   platform::File target_lock_;     // the target, open and locked while replacing
-  platform::FileIdentity found_;
+  bool claimed_ = false;           // the temporary file claimed and the target locked
+  platform::FileIdentity judged_;  // the target as judging opened it
+  platform::FileIdentity found_;   // the target as locked
+  // A failure met when the text turned to writing, told once the text is
+  // made, so that the failures of reading come first as in a run that reads
+  // before it writes.
+  std::exception_ptr deferred_;
   std::optional<std::uint64_t> found_digest_;  // the target's text, where its times are coarse
   // The comparison is destroyed after the writer that hands it blocks.
   std::optional<FileComparison> comparison_;
@@ -355,12 +374,7 @@ FilePlace Replacement::run(RunOutput& output) {
     return target_.place;
   }
   text_.found(target_.exists);
-  if (target_.read_only) {
-    // A text made from the target is read first, as a run reads before it
-    // writes, so that a read error of it is told before the refusal.
-    if (text_.made_from_target()) make_discarded();
-    fail(ReplacementProblem::Step::target_read_only, platform::kAccessDenied);
-  }
+  if (target_.read_only) fail(ReplacementProblem::Step::target_read_only, platform::kAccessDenied);
   if (!target_.exists && mode_ == RunMode::write) {
     write_new_file();
   } else {
@@ -388,8 +402,28 @@ void Replacement::check() {
   }
 }
 
+// A text made from its target, a regular file named as it stands in the
+// current folder, as a level file is: opened at once, and what it is seen
+// on the open file, so that an unchanged one costs an open, a look, a read
+// and a close. Anything else is looked at by name (find_target).
+bool Replacement::open_target_as_named() {
+  if (!text_.made_from_target() || platform::name_start(target_path_) != 0) return false;
+  platform::Entry entry;
+  if (!platform::open_regular_at(target_path_, target_reading_, entry, judged_)) return false;
+  target_.name = target_.path = target_path_;
+  target_.exists = true;
+  target_.place.known = target_.place.exists = true;
+  target_.place.volume = judged_.volume;
+  target_.place.index = judged_.index;
+  target_.temp_file = beside(target_path_, temp_name_);
+  target_.rights_unknown = true;
+  target_.entry = entry;
+  return true;
+}
+
 void Replacement::find_target() {
   using Step = ReplacementProblem::Step;
+  if (open_target_as_named()) return;
   int error = 0;
   std::string path;
   platform::Entry entry;
@@ -438,7 +472,12 @@ void Replacement::find_target() {
   } else if (!platform::resolve_path(beside(path, temp_name_), target_.temp_file, error)) {
     fail(Step::claiming, error);
   }
-  target_.read_only = target_.exists && !platform::may_write(path, entry);
+  if (target_.exists && text_.made_from_target()) {
+    target_.rights_unknown = true;
+    target_.entry = entry;
+  } else {
+    target_.read_only = target_.exists && !platform::may_write(path, entry);
+  }
 }
 
 // The run's other files: its exports and drawings, its level files, its
@@ -486,25 +525,25 @@ void Replacement::write_in_place(RunOutput& output) {
   if (!writer.finish(false, error)) fail(Step::writing_in_place, error);
 }
 
-void Replacement::make_discarded() {
-  Discarding discarded;
-  text_.make(*this, discarded.writer(), Making::first);
-}
-
 void Replacement::write_new_file() {
-  claim();
+  claim(true);
+  writer_.emplace(temporary_file_writer());
+  phase_ = Phase::replacing;
   text_.make(*this, *writer_, Making::first);
   put_in_place();
 }
 
-// Judging comes first, in every mode: see replace_file.
+// Judging comes first, in every mode: see replace_file. In a real run the
+// text is made once: at the first difference the writer turns to writing
+// (start_writing), and judging goes on as the writing of the rest.
 void Replacement::judge(RunOutput& output) {
   start_judging();
   text_.make(*this, *writer_, Making::first);
+  writer_->end_text();
   int ignored = 0;
-  writer_->finish(false, ignored);
   // A handle the tool did not take would keep Windows from renaming over it.
   platform::close_file(target_reading_, ignored);
+  if (deferred_) std::rethrow_exception(deferred_);
   if (mode_ != RunMode::write) {
     if (comparison_->error() != 0) fail(ReplacementProblem::Step::reading_target, comparison_->error());
     text_.verdict_follows();
@@ -515,18 +554,57 @@ void Replacement::judge(RunOutput& output) {
     }
     return;
   }
+  if (writer_->writes()) {
+    // Turned at the first difference: the whole text is in the temporary file.
+    comparison_.reset();
+    put_in_place();
+    return;
+  }
   const bool unchanged = comparison_->decided() && comparison_->error() == 0 && !comparison_->differs();
   writer_.reset();
   comparison_.reset();
   phase_ = Phase::closed;
-  // A target not read to its end is replaced as for a text that differs.
-  if (!unchanged) replace();
+  // A target not read to its end, or changed before it was locked, is
+  // replaced by a text made again under the lock.
+  if (!unchanged) make_again();
 }
 
-void Replacement::replace() {
-  claim();
+void Replacement::make_again() {
+  if (!claimed_) claim(true);
+  platform::File file = temporary_file_writer();
+  phase_ = Phase::replacing;
+  if (found_.exists) open_comparison();
+  if (comparison_) {
+    writer_.emplace(std::move(file), *comparison_);
+  } else {
+    writer_.emplace(std::move(file));
+  }
   text_.make(*this, *writer_, Making::again);
   put_in_place();
+}
+
+// At the first difference of a real run: the temporary file is claimed and
+// the target locked. Only the very file judged, unchanged since it was
+// opened, holds the bytes before the difference as they were compared:
+// they are copied from it, and the writer writes the rest. A target changed
+// meanwhile, or one whose coarse times could hide an edit in place, gets
+// no file: its text is made again under the lock once this one is done.
+// So does a target that another run holds: this run does not wait for it
+// with the target open for judging, which on Windows would keep the other
+// from renaming over it. A failure waits until the text is made
+// (deferred_).
+platform::File Replacement::start_writing(std::uint64_t same_bytes) {
+  try {
+    if (!claim(false)) return {};
+    if (!found_.exists || !(found_ == judged_) || found_.times_are_coarse()) return {};
+    platform::File file = temporary_file_writer();
+    int error = 0;
+    if (!platform::copy_start(target_lock_, file, same_bytes, error)) fail(ReplacementProblem::Step::writing, error);
+    return file;
+  } catch (...) {
+    deferred_ = std::current_exception();
+    return {};
+  }
 }
 
 // The handle the tool reads the target through first, and the comparison
@@ -534,9 +612,10 @@ void Replacement::replace() {
 // run needs only to know whether the text differs; a dry run tells the line.
 void Replacement::start_judging() {
   int error = 0;
-  if (target_.exists && text_.made_from_target()) {
+  if (target_.exists && text_.made_from_target() && !target_reading_.is_open()) {
     target_reading_ = platform::open_found_for_reading(target_.path, error);
     if (!target_reading_.is_open()) fail(ReplacementProblem::Step::opening_target, error);
+    judged_ = platform::identity_of(target_reading_);
   }
   const FileComparison::Lines lines =
       mode_ == RunMode::write ? FileComparison::Lines::not_counted : FileComparison::Lines::counted;
@@ -545,9 +624,14 @@ void Replacement::start_judging() {
   } else {
     platform::File existing = target_.exists ? platform::open_found_for_reading(target_.path, error) : platform::File();
     if (target_.exists && !existing.is_open()) fail(ReplacementProblem::Step::opening_target, error);
+    if (existing.is_open() && mode_ == RunMode::write) judged_ = platform::identity_of(existing);
     comparison_.emplace(std::move(existing), lines);
   }
-  writer_.emplace(*comparison_);
+  if (mode_ == RunMode::write) {
+    writer_.emplace(*comparison_, static_cast<TextWriter::Turn&>(*this));
+  } else {
+    writer_.emplace(*comparison_);
+  }
   phase_ = Phase::judging;
 }
 
@@ -567,6 +651,8 @@ TextReader Replacement::reader(TextReader::CtrlZ ctrl_z) {
   }
   if (!file.is_open()) fail(ReplacementProblem::Step::opening_target, error);
   TextReader reader(std::move(file), ctrl_z);
+  const platform::FileIdentity& opened = phase_ == Phase::replacing ? found_ : judged_;
+  if (opened.exists) reader.end_at_short_read(opened.size);
   if (phase_ == Phase::judging && judging_from_reads_) reader.copy_reads_to(&*comparison_);
   return reader;
 }
@@ -581,7 +667,7 @@ void Replacement::discard() {
   platform::close_file(target_reading_, ignored);
 }
 
-void Replacement::claim_temporary_file() {
+bool Replacement::claim_temporary_file(bool may_wait) {
   using Step = ReplacementProblem::Step;
   const std::string& path = target_.temp_file;
   Wait wait(path);
@@ -619,6 +705,7 @@ void Replacement::claim_temporary_file() {
       case platform::Claim::claimed:
         break;
       case platform::Claim::held:
+        if (!may_wait) return false;
         if (!wait.pause()) fail(Step::waiting, platform::kWouldBlock);
         --changes;
         continue;
@@ -628,7 +715,7 @@ void Replacement::claim_temporary_file() {
         fail(Step::claiming, error);
     }
     claim_created_ = created;
-    if (created || !foreign) return;
+    if (created || !foreign) return true;
     // Another user's leftover may still be open to them: made afresh.
     if (!remove_temporary_file()) fail(Step::claiming, platform::kNotPermitted);
   }
@@ -650,7 +737,7 @@ bool Replacement::remove_temporary_file() {
   return removed;
 }
 
-void Replacement::lock_target() {
+bool Replacement::lock_target(bool may_wait) {
   using Step = ReplacementProblem::Step;
   Wait wait(target_.path);
   int error = 0;
@@ -659,13 +746,14 @@ void Replacement::lock_target() {
     if (!file.is_open()) {
       if (error != platform::kNoSuchFile) fail(Step::opening_target, error);
       found_ = platform::FileIdentity();
-      return;
+      return true;
     }
     switch (platform::try_lock(file, error)) {
       case platform::Lock::locked:
       case platform::Lock::unsupported:
         break;
       case platform::Lock::held:
+        if (!may_wait) return false;
         if (!wait.pause()) fail(Step::waiting, platform::kWouldBlock);
         --changes;
         continue;
@@ -677,7 +765,7 @@ void Replacement::lock_target() {
     platform::FileIdentity named = platform::identity_at(target_.path);
     if (found_.same_file(named)) {
       target_lock_ = std::move(file);
-      return;
+      return true;
     }
     // A file saved meanwhile at the name in another case is theirs.
     if (!named.exists && !case_variant_of(target_.path).empty()) fail(Step::target_changed, 0);
@@ -685,10 +773,15 @@ void Replacement::lock_target() {
   fail(Step::opening_target, platform::kExists);
 }
 
-void Replacement::claim() {
+bool Replacement::claim(bool may_wait) {
   using Step = ReplacementProblem::Step;
-  claim_temporary_file();
-  lock_target();
+  if (target_.rights_unknown && !platform::may_write(target_.path, target_.entry)) {
+    fail(Step::target_read_only, platform::kAccessDenied);
+  }
+  // A temporary file claimed by an attempt that found the target held
+  // stays this run's.
+  if (!claim_.is_open() && !claim_temporary_file(may_wait)) return false;
+  if (!lock_target(may_wait)) return false;
   // What another run made of the target meanwhile is judged as the target was.
   if (found_.exists && text_.checks_kind()) {
     int error = 0;
@@ -708,15 +801,16 @@ void Replacement::claim() {
     platform::Entry entry;
     if (platform::look_at(target_.path, entry, error)) target_owner_ = entry.owner;
   }
+  claimed_ = true;
+  return true;
+}
+
+// A handle of the writer's own on the claimed temporary file.
+platform::File Replacement::temporary_file_writer() {
+  int error = 0;
   platform::File writer = platform::duplicate(claim_, error);
-  if (!writer.is_open()) fail(Step::writing, error);
-  if (found_.exists) open_comparison();
-  if (comparison_) {
-    writer_.emplace(std::move(writer), *comparison_);
-  } else {
-    writer_.emplace(std::move(writer));
-  }
-  phase_ = Phase::replacing;
+  if (!writer.is_open()) fail(ReplacementProblem::Step::writing, error);
+  return writer;
 }
 
 // The target opened once more, for a position of its own beside the
@@ -787,9 +881,12 @@ void Replacement::put_in_place() {
   if (!owner_kept_) {
     platform::Entry entry;
     if (platform::look_at(target_.path, entry, error)) {
-      print_diagnostic(formatted("%s: warning: its owner %s could not be kept; it now belongs to %s\n",
-                                 shown(target_.path).c_str(), platform::name_of_user(target_owner_).c_str(),
-                                 platform::name_of_user(entry.owner).c_str()));
+      print_diagnostic(diagnostic_line(
+          running_tool(), "warning",
+          {target_.path, 0,
+           formatted("its owner %s could not be kept; it now belongs to %s",
+                     shown(platform::name_of_user(target_owner_)).c_str(),
+                     shown(platform::name_of_user(entry.owner)).c_str())}));
     }
   }
   if (!platform::flush_folder(platform::folder_of(target_.path), error)) fail(Step::flushing_folder, error);

@@ -57,8 +57,9 @@ struct OutputWords {
 
 // When the output's text is asked for.
 enum class Making {
-  first,  // judging the target, or writing a new file, or writing in place
-  again,  // after a claim: the text made anew from the target read again under its lock
+  first,  // judging the target (and, where it differs, writing it), or writing a new file, or writing in place
+  again,  // after a claim: the text made anew from the target read again under its lock, where the
+          // target changed between the judging and the claim
 };
 
 // The target as an output reads it to make its text.
@@ -100,7 +101,10 @@ class OutputText {
   virtual void found(bool target_exists) { (void)target_exists; }
 
   // Writes the whole text into `out`, reading the old one from `target`
-  // where it is made from it.
+  // where it is made from it. In a real run the writer turns from comparing
+  // to writing at the first difference, as the text is made: the output
+  // need not know. A dry run's writer drops what comes after it, while the
+  // output reads on for the failures a real run would meet.
   virtual void make(TargetFile& target, TextWriter& out, Making making) = 0;
 
   // Told in a dry run or a check once the text is judged, just before the
@@ -122,27 +126,42 @@ class OutputText {
 //   guard    refused, before anything is written: a target that is another
 //            of the run's files (`files`, judged by identity, so that
 //            another case, a link or ./ counts); a target that is none of
-//            the output's kind; a folder; a file this user may not write.
+//            the output's kind; a folder; a file this user may not write
+//            (for a text made from its target, only once it differs: an
+//            unchanged file is left as it is, and its text, read first, is
+//            told before the refusal).
 //   special  a target that is no regular file (a character device, a FIFO,
 //            a socket, a descriptor such as /dev/stdout or /dev/fd/N) is
 //            written in place, never renamed over; standard output after
 //            what the run printed there so far.
 //   judge    an existing target is compared with the new text as it is
-//            made, over a handle of the run's own; nothing is claimed,
-//            locked or written. A dry run or a check stops here with its
-//            verdict, and so does a real run whose text is the target's own,
-//            leaving the target and its folder as they were.
+//            made, over a handle of the run's own; up to the first
+//            difference nothing is claimed, locked or written. A dry run or
+//            a check stops here with its verdict, and so does a real run
+//            whose text is the target's own, leaving the target and its
+//            folder as they were. A level file named as it stands costs an
+//            open (not following a link), a look at the open file, its reads
+//            and a close.
 //   claim    the temporary file beside the target is claimed by this run
 //            alone and the target locked, waiting while another run holds
 //            either; whatever stands at the temporary name is never
 //            followed or written through (a folder there is refused). It
 //            gets the target's owner, group, permissions and extended
 //            attributes before any text is in it.
-//   write    the text is made once more from the target read again under
-//            its lock, so that nothing another run wrote meanwhile is lost,
-//            and compared as it is written: an equal text leaves the target
-//            as it is; a different one is written, flushed and closed, each
-//            step checked.
+//   write    at the first difference of a real run the text turns to
+//            writing: when the locked target is the very file judged, its
+//            size and times unchanged since it was opened, the bytes before
+//            the difference are copied from it into the temporary file and
+//            the rest is written as it is made, once. A target that changed
+//            meanwhile (or whose times are too coarse to tell) has its text
+//            made once more from it as locked, so that nothing another run
+//            wrote meanwhile is lost, compared as it is written: an equal
+//            text leaves the target as it is. So is the text of a target
+//            that another run holds at the first difference: the judging
+//            goes on to its end, its handles closed, before the claim
+//            waits. The text is flushed and
+//            closed, each step checked; a failure of the claim or of writing
+//            is told once the text is made, after any failure of reading.
 //   put in place  renamed over the target only when the target is still
 //            what the run found: the same file, size, times and change time,
 //            its text where its times are too coarse to tell, no file in any

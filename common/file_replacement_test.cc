@@ -6,7 +6,9 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,8 +41,10 @@ const FailureWords kWords[] = {
     {Step::none, "writing {target}: {error}\n"},
 };
 
-// An output of a fixed text, with a hook that runs once the text is
-// written, each time it is made.
+// An output of a fixed text, with hooks that run each time it is made: one
+// before the text is handed over (the target is open for judging, nothing
+// is claimed), one once it is compared and, where it differs from the
+// target, written to the claimed temporary file (`writing`).
 class TestText final : public OutputText {
  public:
   explicit TestText(std::string text, RunFiles::Role role = RunFiles::Role::dependency_file)
@@ -54,13 +58,16 @@ class TestText final : public OutputText {
     return first.rfind(kind_, 0) == 0;
   }
   void make(TargetFile&, TextWriter& out, Making making) override {
+    if (before_text) before_text(making);
     out.write_unchanged(text_);
+    out.flush();
     makings.push_back(making);
-    if (after_text) after_text(making);
+    if (after_text) after_text(out.writes());
   }
 
   const char* kind_ = nullptr;  // the start of an existing file of the output's kind, where it checks one
-  std::function<void(Making)> after_text;
+  std::function<void(Making)> before_text;
+  std::function<void(bool writing)> after_text;
   std::vector<Making> makings;
 
  private:
@@ -104,8 +111,8 @@ TEST_F(FileReplacementTest, KeepsTheTargetsNameAndPermissions) {
   test_support::write_bytes(at("Levels/foo.$$$"), "a longer text left by an earlier run");
   fs::permissions(at("Levels/foo.$$$"), fs::perms::all);
   TestText text("x");
-  text.after_text = [&](Making making) {
-    if (making != Making::again) return;
+  text.after_text = [&](bool writing) {
+    if (!writing) return;
     // Claimed: the leftover, found in another case, was emptied, and made
     // as private as the target before any text was in it (on Windows, where
     // permissions are the read-only attribute, see the reliability tests).
@@ -115,8 +122,8 @@ TEST_F(FileReplacementTest, KeepsTheTargetsNameAndPermissions) {
 #endif
   };
   EXPECT_EQ(replaced(at("LEVELS/FOO.TXT"), text).message, "");
-  // Judged first; the text differed, so it was made again under the lock.
-  EXPECT_EQ(text.makings, (std::vector<Making>{Making::first, Making::again}));
+  // Made once: the text differed, so the writer turned to writing there.
+  EXPECT_EQ(text.makings, (std::vector<Making>{Making::first}));
   // The target kept its name as it stood, and nothing else is left.
   EXPECT_EQ(test_support::list_names(at("Levels")), (std::vector<std::string>{"foo.txt"}));
   EXPECT_EQ(test_support::read_bytes(at("Levels/foo.txt")), "x");
@@ -129,9 +136,35 @@ TEST_F(FileReplacementTest, KeepsTheTargetsNameAndPermissions) {
   EXPECT_EQ(same.makings, (std::vector<Making>{Making::first}));
 }
 
+// The text is made once however late it first differs: a target longer
+// than the writer's blocks whose last line alone changes gets the new text
+// whole, the part before the difference copied from the target. A target
+// edited in place between the judging and the claim is not copied from:
+// the text is made again under the lock.
+TEST_F(FileReplacementTest, MakesTheTextOnceUnlessTheTargetChangedBeforeTheClaim) {
+  std::string start;
+  for (int line = 0; start.size() < 3 * TextWriter::kBlockSize; ++line) start += "line " + std::to_string(line) + "\r\n";
+  const std::string new_text = start + "the new last line\r\n";
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "edited before the claim" : "unchanged until the claim");
+    test_support::write_bytes(at("Levels/foo.txt"), start + "the old last line\r\n");
+    TestText text(new_text);
+    text.before_text = [&](Making making) {
+      if (!edited || making != Making::first) return;
+      std::fstream target(at("Levels/foo.txt"), std::ios::in | std::ios::out | std::ios::binary);
+      target.write("LINE", 4);
+    };
+    EXPECT_EQ(replaced(at("Levels/foo.txt"), text).message, "");
+    EXPECT_EQ(text.makings, edited ? (std::vector<Making>{Making::first, Making::again})
+                                   : (std::vector<Making>{Making::first}));
+    EXPECT_TRUE(test_support::read_bytes(at("Levels/foo.txt")) == new_text);
+    EXPECT_EQ(test_support::list_names(at("Levels")), (std::vector<std::string>{"foo.txt"}));
+  }
+}
+
 TEST_F(FileReplacementTest, AFailureWhileTheTextIsMadeRemovesTheTemporaryFileOnly) {
   TestText text("never put in place");
-  text.after_text = [&](Making) {
+  text.after_text = [&](bool) {
     EXPECT_TRUE(fs::exists(at("Levels/NEW.$$$")));
     fatal(3, "the tool's own failure\n");
   };
@@ -165,9 +198,11 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
 #endif
       {"written in place", false, [](const fs::path& target) { test_support::write_bytes(target, "the edit, longer"); },
        "the edit, longer"},
-      // Size and modification time as they were: the change time tells.
+      // Size and modification time as they were: the change time tells,
+      // at a later tick of the file system's clock, as an edit by hand is.
       {"written in place at the same size, its time set back", false,
        [](const fs::path& target) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
          const auto time = fs::last_write_time(target);
          test_support::write_bytes(target, "the new text");
          fs::last_write_time(target, time);
@@ -203,10 +238,9 @@ TEST_F(FileReplacementTest, KeepsAnEditSavedDuringTheRun) {
     fs::remove(at("Levels/new.lev"));
     const fs::path target = at(edit.creates ? "Levels/NEW.LEV" : "Levels/foo.txt");
     TestText text("the run's text");
-    // The edit is saved once the text is written to the claimed file: for
-    // a new file the first making, otherwise the one under the lock.
-    text.after_text = [&](Making making) {
-      if (edit.creates || making == Making::again) edit.make(at("Levels/foo.txt"));
+    // The edit is saved once the text is written to the claimed file.
+    text.after_text = [&](bool writing) {
+      if (writing) edit.make(at("Levels/foo.txt"));
     };
     EXPECT_EQ(replaced(target, text).message, shown(target.string()) + " changed\n");
     const std::vector<std::string> names = test_support::list_names(at("Levels"));
@@ -232,8 +266,8 @@ TEST_F(FileReplacementTest, GivesUpOnAHeldTargetWithLinuxsErrorNumber) {
   const fs::path target = at("Levels/foo.txt");
   TestText holder("the holder's text");
   Ending second;
-  holder.after_text = [&](Making making) {
-    if (making != Making::again) return;
+  holder.after_text = [&](bool writing) {
+    if (!writing) return;
     // The holder has claimed its temporary file and locked the target.
     TestText other("the second text");
     second = replaced(target, other);

@@ -37,6 +37,8 @@ const char* RunFiles::name_of(Role role) {
       return "the main levels file";
     case Role::dependency_file:
       return "the dependency file";
+    case Role::picture:
+      return "the picture";
   }
   return "";
 }

@@ -1,6 +1,7 @@
 // The files one run reads and writes, each with what it is to the run, so
 // that no output of the run is written over another of its files: the
-// export read, a level file made, the dependency file asked for.
+// export read, a level file made, the dependency file or the picture asked
+// for.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ class RunFiles {
  public:
   // What a file is to the run. Files of one role may be one file: two
   // backgrounds of one name write one level file.
-  enum class Role { export_file, drawing, level_file, main_levels_file, dependency_file };
+  enum class Role { export_file, drawing, level_file, main_levels_file, dependency_file, picture };
 
   // "the export", "the level file", ...: how messages name a role.
   static const char* name_of(Role role);

@@ -35,12 +35,13 @@ void RunOutput::warning(const Diagnostic& diagnostic) const {
 }
 
 int RunOutput::completed_status() const {
-  if (mode_ != RunMode::write) {
+  const char* answer = answer_;
+  if (mode_ != RunMode::write) answer = mode_ == RunMode::check ? "the report of the check" : "the report of the dry run";
+  if (answer != nullptr) {
     int error = flush_output();
     if (error != 0) {
       fatal(exit_status::kReportNotWritten, "",
-            {"", 0, "standard output cannot be written (" + error_text(error) + "): the report of the " +
-                        (mode_ == RunMode::check ? "check" : "dry run") + " is lost"});
+            {"", 0, "standard output cannot be written (" + error_text(error) + "): " + answer + " is lost"});
     }
   }
   return mode_ == RunMode::check && any_out_of_date_ ? exit_status::kOutOfDate : exit_status::kSuccess;

@@ -52,10 +52,15 @@ class RunOutput {
   // it never changes the exit status.
   void warning(const Diagnostic& diagnostic) const;
 
+  // The run's answer is what it prints on standard output, as a dry run's
+  // is: `what` ("the listing") is lost when standard output cannot be
+  // written, and the run fails as a dry run does then.
+  void answers_on_output(const char* what) { answer_ = what; }
+
   // The exit status of a run that completed: 1 for a check that found
-  // something out of date, 0 otherwise. A dry run or a check, whose report
-  // is its answer, ends with status 10 when standard output cannot be
-  // written.
+  // something out of date, 0 otherwise. A dry run, a check or a run that
+  // answers_on_output, whose report is its answer, ends with status 10 when
+  // standard output cannot be written.
   int completed_status() const;
 
  private:
@@ -64,4 +69,5 @@ class RunOutput {
   bool quiet_;
   bool show_warnings_;
   bool any_out_of_date_ = false;
+  const char* answer_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <memory>
 
@@ -48,8 +49,12 @@ class TextReader {
   // Copies the text from here on to `out` exactly as reading it piece by
   // piece and writing each piece with TextWriter::write would, or passes
   // over it when `out` is null, and adds the number of those pieces to
-  // `pieces`; but the text goes over in bulk, line by line, with no piece
-  // of its own. Stops before the first piece that begins a line and starts
+  // `pieces`; but the text goes over in bulk, with no piece of its own: each
+  // buffer is scanned once for its line ends, and the lines that need no
+  // look of their own (each a whole piece ending with CR LF, not beginning
+  // with the marker) go over as one run. A lone LF, an over-long line, the
+  // marker's first byte at a line's start and the end of the buffer are
+  // taken line by line. Stops before the first piece that begins a line and starts
   // with `marker` (an empty marker: at the end of the file), reads that
   // piece into `marker_piece` and counts it, without copying it. Pieces
   // after a read failure are not counted.
@@ -59,8 +64,12 @@ class TextReader {
   // piece whose start satisfies `is_stop`, and adds the pieces passed to
   // `pieces`. `is_stop` sees the piece's first `lookahead` characters, or
   // fewer where the text ends or a line ends before them. Returns `marker`
-  // with that piece still to be read, or how the text ended.
-  CopyEnd skip_to_piece(bool (*is_stop)(std::string_view start), size_t lookahead, size_t limit, long& pieces);
+  // with that piece still to be read, or how the text ended. Whole lines go
+  // by the block, as in copy_lines; `stop_bytes` holds every byte that a
+  // piece `is_stop` takes may begin with, so that only the pieces beginning
+  // with one of them are shown to it there.
+  CopyEnd skip_to_piece(bool (*is_stop)(std::string_view start), std::string_view stop_bytes, size_t lookahead,
+                        size_t limit, long& pieces);
 
   // True when the piece read last begins a line: the first piece of the
   // file, or one after a piece that ended with its newline. The later
@@ -83,6 +92,14 @@ class TextReader {
   // CtrlZ::ends_text_only_at_end).
   bool text_after_ctrl_z() const { return text_after_ctrl_z_; }
 
+  // The file held `size` bytes when it was opened: once that many are read,
+  // a read that gives fewer bytes than it asked for is taken as the end of
+  // the file, and no read is spent on finding the end.
+  void end_at_short_read(std::uint64_t size) {
+    short_read_ends_ = true;
+    known_size_ = size;
+  }
+
   // Hands every byte read from here on to `comparison` as well, as it
   // stands in the file, and the end of the file when a read meets it.
   void copy_reads_to(FileComparison* comparison) { copy_to_ = comparison; }
@@ -96,7 +113,7 @@ class TextReader {
 
   // At a Ctrl-Z that `rest` bytes of the last read follow: whether the file
   // goes on behind it, as far as the rule of ctrl_z_ cares.
-  void note_ctrl_z(size_t rest);
+  void note_ctrl_z(size_t rest, bool at_end);
 
   // True when the unread text starts with `marker`; reads more as long as
   // the buffer holds less than the marker and no line end.
@@ -120,6 +137,19 @@ class TextReader {
   // Passes over the bytes of `extent`, keeping count of the lines.
   void take(const PieceExtent& extent);
 
+  // From a line's start: passes over the whole lines of the unread bytes
+  // that copy_lines may take in one run (see there) and adds them to
+  // `pieces`. Stops at the first that needs a look of its own.
+  void pass_plain_lines(size_t limit, std::string_view marker, long& pieces);
+
+  // From a line's start: passes over the whole lines of the unread bytes
+  // none of whose pieces `is_stop` takes, as skip_to_piece would, and adds
+  // their pieces to `pieces`; `may_stop` tells the bytes such a piece may
+  // begin with. Stops at the first line that holds such a piece, or whose
+  // pieces it cannot judge here.
+  void pass_skipped_lines(bool (*is_stop)(std::string_view start), const bool (&may_stop)[256], size_t lookahead,
+                          size_t limit, long& pieces);
+
   platform::File file_;
   FileComparison* copy_to_ = nullptr;
   CtrlZ ctrl_z_;
@@ -136,5 +166,8 @@ class TextReader {
   long line_ = 1;
   long piece_line_ = 1;
   bool fails_at_end_ = false;  // the read fails once the text before a Ctrl-Z is used up
+  bool short_read_ends_ = false;
+  std::uint64_t known_size_ = 0;
+  std::uint64_t bytes_read_ = 0;
   int error_ = 0;
 };

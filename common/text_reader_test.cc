@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,49 @@ Copied copy(const std::string& bytes, size_t limit, const std::string& marker, i
   return copied;
 }
 
+// Lines of every length about a piece's limit and about the widths the
+// bulk copy scans at once (64 bytes), mostly ending with CR LF, some with a
+// lone LF or a lone CR, many starting with the marker's first letters, and
+// after `shift` bytes of a first line and some 200 KiB one marker line:
+// each kind lands at every place in a width and across buffer refills.
+std::string mixed_lines(size_t shift) {
+  std::uint32_t state = 12345;
+  auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  std::string text(shift, 's');
+  text += "\r\n";
+  bool marked = false;
+  while (text.size() < 300 * 1024) {
+    if (!marked && text.size() > 200 * 1024) {
+      text += "MARK";
+      marked = true;
+    } else if (next(8) == 0) {
+      text += next(2) == 0 ? "M" : "MAR";
+    }
+    // Most lines short, some long, some just about one or two pieces' limit.
+    const std::uint32_t kind = next(8);
+    const std::uint32_t about_limits[] = {116, 235, 246, 495};
+    const std::uint32_t length = kind == 0   ? next(260)
+                                 : kind == 1 ? about_limits[next(4)] + next(6)
+                                             : next(40);
+    for (std::uint32_t k = 0; k < length; ++k) text.push_back(static_cast<char>('a' + next(26)));
+    switch (next(32)) {
+      case 0:
+        text += "\n";
+        break;
+      case 1:
+        text += "\r";
+        break;
+      default:
+        text += "\r\n";
+        break;
+    }
+  }
+  return text;
+}
+
 TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
   const size_t kBuffer = 64 * 1024;
   const std::string x118(118, 'x');
@@ -185,7 +230,9 @@ TEST(TextReader, CopiesLinesInBulkExactlyAsPieceByPiece) {
       "MAR\r\nMA",                                 // shorter than the marker
       x119 + x119 + "MARK\r\n" + lots + "\r\nMARK" + x119 + "tail\r\n",
   };
-  for (const std::string& bytes : inputs) {
+  std::vector<std::string> all(std::begin(inputs), std::end(inputs));
+  for (size_t shift = 0; shift < 70; shift += 9) all.push_back(mixed_lines(shift));
+  for (const std::string& bytes : all) {
     for (size_t limit : {size_t{119}, size_t{249}}) {
       for (const std::string& marker : {std::string(), std::string("MARK")}) {
         for (int first : {0, 1, 2}) {
@@ -289,7 +336,7 @@ Skipped skip(const std::string& bytes, size_t limit, int first, bool bulk) {
   std::string piece;
   for (int k = 0; k < first && reader.read_piece(piece, limit) == PieceRead::piece; ++k) ++skipped.passed;
   if (bulk) {
-    reader.skip_to_piece(starts_header_or_mark, 4, limit, skipped.passed);
+    reader.skip_to_piece(starts_header_or_mark, "abcdefghijklmnopqrstuvwxyzM", 4, limit, skipped.passed);
     skipped.stop_line = reader.line();
   } else {
     for (;;) {
@@ -331,8 +378,22 @@ TEST(TextReader, SkipsPiecesInBulkExactlyAsPieceByPiece) {
       // A CR that ends a piece of 119 as the buffer's last byte, its LF after
       // the refill.
       std::string(84, 'X') + "\r\n" + std::string(65449, 'X') + "\r\nheader\r\n",
+      // Lines of 120 characters, a lone LF or CR LF their last, in bulk.
+      "A\r\n" + std::string(119, 'X') + "\n" + std::string(118, 'Y') + "\r\r\n" + std::string(100, 'Z') + "\r\nheader\r\n",
   };
-  for (const std::string& bytes : inputs) {
+  std::vector<std::string> all(std::begin(inputs), std::end(inputs));
+  // Long texts of mixed lines, made upper case, whose first piece that is
+  // taken lies deep in, at every place in a width: a line beginning "mark",
+  // or one whose second piece begins with a lower-case letter; "M" and
+  // "MAR" begin many lines before it.
+  for (size_t shift = 0; shift < 70; shift += 9) {
+    std::string text = mixed_lines(shift);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t deep = text.find("\r\nMARK") + 2;
+    text.insert(deep, shift % 2 == 0 ? "mark\r\n" : std::string(119, 'X') + "h" + std::string(200, 'X') + "\r\n");
+    all.push_back(text);
+  }
+  for (const std::string& bytes : all) {
     for (size_t limit : {size_t{119}, size_t{249}}) {
       for (int first : {0, 1, 2}) {
         SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, limit " + std::to_string(limit) + ", " +

@@ -1,5 +1,7 @@
 #include "background_encoder.h"
 
+#include <unordered_map>
+
 #include "level_markers.h"
 
 namespace {
@@ -18,14 +20,29 @@ uint64_t object_key(const std::array<uint8_t, 4>& tiles, uint8_t attribute) {
 }  // namespace
 
 ObjectLookup::ObjectLookup(const std::vector<ObjectRecord>& object_table) : object_table_(object_table) {
+  int bits = 4;
+  while ((size_t{1} << bits) < 2 * object_table.size()) ++bits;
+  places_.resize(size_t{1} << bits);
+  shift_ = 64 - bits;
   for (size_t i = 0; i < object_table.size(); ++i) {
-    first_index_.emplace(object_key(object_table[i].tiles, object_table[i].attribute), i);
+    const uint64_t key = object_key(object_table[i].tiles, object_table[i].attribute);
+    size_t at = home_of(key);
+    // Of objects alike, the first loaded keeps the place.
+    while (places_[at].key != kFree && places_[at].key != key) at = (at + 1) & (places_.size() - 1);
+    if (places_[at].key == kFree) places_[at] = {key, i};
   }
 }
 
+size_t ObjectLookup::home_of(uint64_t key) const {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_);
+}
+
 const ObjectRecord* ObjectLookup::find(const std::array<uint8_t, 4>& tiles, uint8_t attribute) const {
-  auto found = first_index_.find(object_key(tiles, attribute));
-  return found == first_index_.end() ? nullptr : &object_table_[found->second];
+  const uint64_t key = object_key(tiles, attribute);
+  for (size_t at = home_of(key);; at = (at + 1) & (places_.size() - 1)) {
+    if (places_[at].key == key) return &object_table_[places_[at].index];
+    if (places_[at].key == kFree) return nullptr;
+  }
 }
 
 // Block (r, c) stands at position (r + 1, c + 1) of the attribute grid of

@@ -5,13 +5,15 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "export_tables.h"
 
 // The objects of one export, found by tiles and palette value; where several
-// objects are alike the one loaded first is found.
+// objects are alike the one loaded first is found. A flat table of at least
+// twice as many places as objects, each key at the place its hash gives or
+// the next free one after it: one allocation for the export's objects, and
+// a lookup that mostly looks at one place.
 class ObjectLookup {
  public:
   explicit ObjectLookup(const std::vector<ObjectRecord>& object_table);
@@ -20,7 +22,16 @@ class ObjectLookup {
 
  private:
   const std::vector<ObjectRecord>& object_table_;
-  std::unordered_map<uint64_t, size_t> first_index_;
+  // The place of `key`'s first probe.
+  size_t home_of(uint64_t key) const;
+
+  struct Place {
+    uint64_t key = kFree;
+    size_t index = 0;  // of the first object of this key
+  };
+  static constexpr uint64_t kFree = ~uint64_t{0};  // no key is: a key holds 40 bits
+  std::vector<Place> places_;
+  int shift_ = 0;  // 64 less the bits of the table's size
 };
 
 // The palette value (0 to 3) of block (r, c).

@@ -6,8 +6,10 @@
 
 #include "ascii_text.h"
 #include "dos_names.h"
+#include "export_regeneration.h"
 #include "failure.h"
 #include "hex_field.h"
+#include "open_failure.h"
 #include "platform/platform.h"
 #include "prando_status.h"
 #include "text_reader.h"
@@ -50,6 +52,10 @@ const std::string_view kObjectsMarker = ";*** OBJECTS";
 const std::string_view kPalettesMarker = ";*** PALETTES";
 const size_t kLongestMarker = kBackgroundsMarker.size();
 
+// Every byte a piece that one of the stops below takes may begin with: a
+// header's lower-case letter, a marker's ';'.
+const std::string_view kStopBytes = "abcdefghijklmnopqrstuvwxyz;";
+
 // These look at every piece passed over, so the first byte decides
 // before any marker is compared.
 bool starts_backgrounds(std::string_view start) {
@@ -78,11 +84,7 @@ class ExportReader {
     run_.entry_found.resize(line_.level_list.size());
     int error = 0;
     platform::File file = platform::open_for_reading(export_.export_path, error);
-    if (!file.is_open()) {
-      fatal(prando_status::kExportNotOpened,
-            formatted("Error %d opening file %s!\n", error, shown(export_.export_path).c_str()),
-            {export_.export_path, 0, "cannot open: " + error_text(error)});
-    }
+    if (!file.is_open()) fail_to_open(error);
     opened_ = platform::identity_of(file);
     if (!platform::resolve_path(export_.export_path, opened_path_, error)) opened_path_ = export_.export_path;
     if (opened_.times_are_coarse() && !platform::text_digest(opened_path_, opened_, opened_digest_)) {
@@ -114,6 +116,31 @@ class ExportReader {
   }
 
  private:
+  // Ends the run for an export that cannot be opened: what was looked for
+  // where and, for one that is not there, what it would be made from.
+  [[noreturn]] void fail_to_open(int error) {
+    const std::string& path = export_.export_path;
+    Diagnostic diagnostic{path, 0, "cannot open: " + error_text(error), open_failure_notes(path, error)};
+    if (error == platform::kNoSuchFile) add_notes(diagnostic.notes, missing_export_notes(path, why_not_converted()));
+    fatal(prando_status::kExportNotOpened, formatted("Error %d opening file %s!\n", error, shown(path).c_str()),
+          std::move(diagnostic));
+  }
+
+  // Why the run made nothing from the export's drawing first; nullptr for a
+  // real run, which did when the drawing was newer.
+  const char* why_not_converted() const {
+    if (export_.listing) return "--list runs no converter: a run without --list makes it first";
+    switch (run_.output.mode()) {
+      case RunMode::dry_run:
+        return "a dry run runs no converter: a real run makes it first";
+      case RunMode::check:
+        return "a check runs no converter: a real run makes it first";
+      case RunMode::write:
+        break;
+    }
+    return nullptr;
+  }
+
   // Every piece read counts as a line; a read that returns nothing ends the
   // run with the read error.
   void next_piece() {
@@ -215,7 +242,7 @@ class ExportReader {
   // comment blocks) in bulk, up to the next one `is_stop` picks out. They
   // count as lines all the same.
   void skip_to(bool (*is_stop)(std::string_view)) {
-    reader_->skip_to_piece(is_stop, kLongestMarker, kPieceLimit, export_.line_number);
+    reader_->skip_to_piece(is_stop, kStopBytes, kLongestMarker, kPieceLimit, export_.line_number);
   }
 
   void read_backgrounds() {

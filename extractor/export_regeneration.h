@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "failure.h"
 #include "run_output.h"
 
 // Compares the stamp of the drawing beside `export_path` (its extension
@@ -16,8 +18,11 @@
 //
 // Ends the run with status 6 when the export cannot be regenerated: FENTALOR
 // is not on the search path, cannot be started, ends with a status other
-// than 0 or by a signal, or leaves the export beside the drawing missing or
-// still older than the drawing; no level file is then made from this export.
+// than 0 or by a signal, or leaves the export beside the drawing missing,
+// or untouched and still older than the drawing; no level file is then made
+// from this export. An export that FENTALOR wrote anew (its identity
+// changed while FENTALOR ran) is taken even when it is still older than a
+// drawing dated in the future, with a warning that says by how much.
 //
 // A dry run or a check runs nothing and reports the export as out of date:
 // "<export_path> would be regenerated from <drawing> first; its backgrounds
@@ -29,6 +34,13 @@ void update_export(const std::string& export_path, RunOutput& output);
 // with the extension DRW; empty for a path without one.
 std::string drawing_of(const std::string& export_path);
 
-// The drawing beside `export_path` is newer than its export, so that
-// update_export would run FENTALOR. Runs nothing.
+// The export beside the drawing of `export_path` is there, and the drawing
+// is newer, so that update_export would run FENTALOR on it. Runs nothing.
 bool export_is_stale(const std::string& export_path);
+
+// The notes for an export that is not there, after where it was looked for:
+// the drawing it is made from, when that is missing too or when this run
+// made nothing from it (`not_converted` says why: "a dry run runs no
+// converter: a real run makes it first"; nullptr for a real run), and how
+// to name another export.
+std::vector<Note> missing_export_notes(const std::string& export_path, const char* not_converted);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -120,22 +121,37 @@ class ExportRegenerationTest : public testing::Test {
     test_support::set_environment_variable("FAKE_CONVERTER", "log converter.log");
   }
 
-  // What update_export writes to standard output, the converter's own
-  // output included, in the order it reaches the file; the failure that
-  // ends the run, if any, in `failure` (status 0 when none).
-  std::string capture_update(const std::string& export_path, RunMode mode, Failure& failure) {
-    fs::path capture = root_ / "stdout";
-    std::fflush(stdout);
-    int saved = ::dup(1);
+  // Sends descriptor `descriptor` to the file `capture` until the returned
+  // descriptor is handed to restore.
+  static int redirect(int descriptor, const fs::path& capture) {
+    int saved = ::dup(descriptor);
 #ifdef _WIN32
     // Bytes as they are written, as the tools' standard output is.
-    _setmode(1, _O_BINARY);
+    _setmode(descriptor, _O_BINARY);
     int file = ::_open(capture.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
 #else
     int file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 #endif
-    ::dup2(file, 1);
+    ::dup2(file, descriptor);
     ::close(file);
+    return saved;
+  }
+
+  static void restore(int descriptor, int saved) {
+    ::dup2(saved, descriptor);
+    ::close(saved);
+  }
+
+  // What update_export writes to standard output, the converter's own
+  // output included, in the order it reaches the file; the failure that
+  // ends the run, if any, in `failure` (status 0 when none); what it writes
+  // to standard error in errors_.
+  std::string capture_update(const std::string& export_path, RunMode mode, Failure& failure) {
+    fs::path capture = root_ / "stdout";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int saved_output = redirect(1, capture);
+    int saved_errors = redirect(2, root_ / "stderr");
     failure = Failure{0, "", {}};
     RunOutput output("prando", mode);
     try {
@@ -144,8 +160,10 @@ class ExportRegenerationTest : public testing::Test {
       failure = caught;
     }
     std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
+    std::fflush(stderr);
+    restore(1, saved_output);
+    restore(2, saved_errors);
+    errors_ = read_file(root_ / "stderr");
     return read_file(capture);
   }
 
@@ -165,6 +183,7 @@ class ExportRegenerationTest : public testing::Test {
 
   std::unique_ptr<test_support::ScratchDirectory> scratch_;
   fs::path root_;
+  std::string errors_;  // standard error of the last update
   fs::path saved_directory_;
   std::string saved_path_;
   bool had_path_ = false;
@@ -332,6 +351,62 @@ TEST_F(ExportRegenerationTest, WithoutAConverterEveryModeEndsTheRun) {
               "LEV01-10.DRW!\n");
     EXPECT_EQ(read_file("LEV01-10.TXT"), "contents of LEV01-10.TXT\n");
   }
+}
+
+// A drawing dated in the future (a clock ahead elsewhere, an unpacked
+// archive) stays newer than the export the converter writes now. The
+// converter is judged by whether it wrote the export anew while it ran: that
+// export is taken, with one warning of the skew and its size; one it left
+// as it was is still status 6.
+TEST_F(ExportRegenerationTest, ADrawingDatedInTheFutureTakesTheExportWrittenAnewAndWarnsOfTheSkew) {
+  install_converter("bin", "FENTALOR");
+  const long long now = static_cast<long long>(std::time(nullptr));
+  // Two hours and a half minute ahead: the warning says "2 h 0 min" however
+  // long the conversion takes, up to half a minute.
+  const long long ahead = now + 2 * 3600 + 30;
+  const std::string warning =
+      "LEV01-10.DRW: warning: its modification time is 2 h 0 min in the future (clock skew); the export "
+      "LEV01-10.TXT, written anew by FENTALOR, is taken, but it looks older than the drawing, and every run makes "
+      "it again, until then\n";
+  const struct {
+    const char* what;
+    bool export_there;
+    bool same_text;  // the export holds the drawing's text already: rewritten in place, the same size
+  } cases[] = {
+      {"no export", false, false},
+      {"an older export", true, false},
+      {"an older export rewritten with the same text", true, true},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    empty_working_directory();
+    write_file("LEV01-10.DRW", "the drawing\n");
+    set_stamp("LEV01-10.DRW", ahead, 0);
+    if (each.export_there) {
+      write_file("LEV01-10.TXT", each.same_text ? "the drawing\n" : "an older export\n");
+      set_stamp("LEV01-10.TXT", now - 60, 0);
+    }
+    Failure failure;
+    EXPECT_EQ(capture_update("LEV01-10.TXT", RunMode::write, failure),
+              "Updating LEV01-10.TXT...\n[FENTALOR]\n[LEV01-10]\n\n");
+    EXPECT_EQ(failure.status, 0) << failure.message;
+    EXPECT_EQ(errors_, warning);
+    EXPECT_EQ(read_file("LEV01-10.TXT"), "the drawing\n");
+  }
+
+  // A converter that ends well but touches nothing.
+  empty_working_directory();
+  write_file("LEV01-10.DRW", "the drawing\n");
+  set_stamp("LEV01-10.DRW", ahead, 0);
+  write_file("LEV01-10.TXT", "an older export\n");
+  set_stamp("LEV01-10.TXT", now - 60, 0);
+  test_support::set_environment_variable("FAKE_CONVERTER", "exit 0");
+  Failure failure;
+  capture_update("LEV01-10.TXT", RunMode::write, failure);
+  EXPECT_EQ(failure.status, prando_status::kExportNotRegenerated);
+  EXPECT_EQ(failure.message, "Error: FENTALOR left LEV01-10.TXT older than LEV01-10.DRW; it was not regenerated!\n");
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(read_file("LEV01-10.TXT"), "an older export\n");
 }
 
 TEST_F(ExportRegenerationTest, StampIsTheFullPrecisionTimeOfTheFileFoundIgnoringCase) {

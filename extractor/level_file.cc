@@ -135,8 +135,8 @@ const FailureWords kLevelFileFailures[] = {
 // the template around it; one progress line in a real run.
 class LevelFileText final : public OutputText {
  public:
-  LevelFileText(const RunOutput& output, const std::string& name, std::string_view block)
-      : output_(output), name_(name), block_(block), level_path_(level_file_of(name)) {}
+  LevelFileText(const RunOutput& output, const std::string& name, std::string_view block, BlockNames* old_block)
+      : output_(output), name_(name), block_(block), level_path_(level_file_of(name)), old_block_(old_block) {}
 
   RunFiles::Role role() const override { return RunFiles::Role::level_file; }
   // A read failure names the line after the pieces read.
@@ -163,20 +163,35 @@ class LevelFileText final : public OutputText {
     splice_level_file(reader, &out, block_, level_path_, line_number_);
     reader.close();
     if (making == Making::first && output_.writes()) output_.progress("\b\b\b, writing...");
+    if (old_block_ != nullptr && !output_.writes()) read_old_block(target);
   }
 
  private:
+  // The names of the block the file holds, read once more from its start:
+  // the reading above has just found the block whole.
+  void read_old_block(TargetFile& target) {
+    TextReader reader = target.reader(kLevelFileCtrlZ);
+    old_block_->read = read_block_names(reader, old_block_->names);
+    reader.close();
+    if (!old_block_->read) {
+      output_.warning({level_path_, 0, "cannot read its background block again to tell the cells that change"});
+    }
+  }
+
   const RunOutput& output_;
   const std::string& name_;
   std::string_view block_;
   std::string level_path_;
+  BlockNames* old_block_;
   long line_number_ = 1;
 };
 
 }  // namespace
 
-FilePlace put_block_in_level_file(RunState& run, const std::string& name, std::string_view block) {
-  LevelFileText text(run.output, name, block);
+FilePlace put_block_in_level_file(RunState& run, const std::string& name, std::string_view block,
+                                  BlockNames* old_block) {
+  if (old_block != nullptr) *old_block = {};
+  LevelFileText text(run.output, name, block, old_block);
   FilePlace place = replace_file(level_file_of(name), temporary_file_of(name), text, run.files, run.output);
   if (run.output.writes()) run.output.progress("\b\b\b, done.\n");
   return place;

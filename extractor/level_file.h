@@ -7,6 +7,7 @@
 
 #include "background_encoder.h"
 #include "export_tables.h"
+#include "level_grid.h"
 #include "run_files.h"
 #include "run_state.h"
 #include "text_reader.h"
@@ -33,8 +34,11 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
 // file: it prints "NAME.LEV would be created.", "NAME.LEV would change from
 // line N." (N: the line of the new text where it first differs) or
 // "NAME.LEV is up to date.", after the same reading and the same failures as
-// a real run. Returns where the level file stands.
-FilePlace put_block_in_level_file(RunState& run, const std::string& name, std::string_view block);
+// a real run; there, with `old_block`, the names of the file's background
+// block as it stands are read into it (read_block_names), none for a file
+// that would be created. Returns where the level file stands.
+FilePlace put_block_in_level_file(RunState& run, const std::string& name, std::string_view block,
+                                  BlockNames* old_block = nullptr);
 
 // --unmatched: for each pattern of `background` that matches no object, a
 // warning at its header in the export.

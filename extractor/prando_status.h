@@ -5,6 +5,7 @@
 
 namespace prando_status {
 
+inline constexpr int kBackgroundNotFound = 1;    // --check: a background asked for is in no export read
 inline constexpr int kExportNotOpened = 2;       // an export cannot be opened
 inline constexpr int kExportNotRead = 3;         // an export cannot be read, ends early or is malformed
 inline constexpr int kInvalidLevelData = 5;      // a requested background's header is invalid

@@ -30,5 +30,6 @@ struct ExportState {
   std::string export_path;  // upper case, always holds a '.'
   long line_number = 1;     // the pieces read from the export, plus one
   bool any_selected = false;
+  bool listing = false;     // read for --list, which runs no converter first
   ExportTables tables;
 };

@@ -3,7 +3,9 @@
 // level file as it was and no temporary file; a rewrite is read back by a
 // second run and comes out byte for byte the same. A check made first fails
 // exactly when the run fails, and finds the file out of date exactly when
-// the run changes it.
+// the run changes it. The old block a check reads back (as --diff does) is
+// there whenever the check succeeds, and after a rewrite it names every cell
+// as the grid it was made from.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +14,7 @@
 #include "failure.h"
 #include "fuzz_support.h"
 #include "level_file.h"
+#include "level_grid.h"
 #include "run_state.h"
 #include "prando_status.h"
 
@@ -45,6 +48,14 @@ const std::string& fixed_block() {
   return block;
 }
 
+// The grid that the fixed block names.
+const LevelGrid& fixed_grid() {
+  static const ExportState export_state = fixed_export();
+  static const LevelGrid grid = grid_of(export_state.tables.background_table[0],
+                                        ObjectLookup(export_state.tables.object_table), export_state.export_path);
+  return grid;
+}
+
 // True when the splice succeeded.
 bool splice() {
   RunState run;
@@ -59,12 +70,13 @@ bool splice() {
 }
 
 // A check of the level file: 1 when it is out of date, 0 when it is up to
-// date, the failure's status when it fails.
-int check() {
+// date, the failure's status when it fails; the old block read back into
+// `old_block`.
+int check(BlockNames* old_block = nullptr) {
   RunState run;
   run.output = RunOutput("prando", RunMode::check, false, false);
   try {
-    put_block_in_level_file(run, "LEVEL02", fixed_block());
+    put_block_in_level_file(run, "LEVEL02", fixed_block(), old_block);
   } catch (const Failure& failure) {
     return failure.status;
   }
@@ -81,8 +93,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   fuzz::write_file("LEVEL02.LEV", data, size);
-  int verdict = check();
+  BlockNames old_block;
+  int verdict = check(&old_block);
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == input, "a check leaves the level file as it was");
+  fuzz::require(old_block.read == (verdict != prando_status::kLevelFileFailed),
+                "a check that succeeds reads the old block back");
   bool rewritten = splice();
   fuzz::require((verdict == prando_status::kLevelFileFailed) == !rewritten, "a check fails exactly when the run fails");
   fuzz::require(!fuzz::file_exists("LEVEL02.$$$"), "no temporary file is left");
@@ -93,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::require((verdict == exit_status::kOutOfDate) == (first != input),
                 "a check finds out of date exactly what the run changes");
-  fuzz::require(check() == exit_status::kSuccess, "a rewritten level file is up to date");
+  BlockNames new_block;
+  fuzz::require(check(&new_block) == exit_status::kSuccess, "a rewritten level file is up to date");
+  fuzz::require(new_block.read && new_block.names == fixed_grid().cells,
+                "a rewritten level file's block reads back as its grid");
   fuzz::require(splice(), "a rewritten level file is read back");
   fuzz::require(fuzz::read_file("LEVEL02.LEV") == first, "a rewrite of a rewrite changes nothing");
   return 0;

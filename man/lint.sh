@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the manual pages with mandoc -T lint; any message fails the check.
-# usage: lint.sh SCRATCH-TREE PAGE...
+# Each page's footer must name the system and its release: the line
+# ".Os SYSTEM" (level-tools and the version of project()).
+# usage: lint.sh SCRATCH-TREE SYSTEM PAGE...
 #
 # The pages are put in a manual tree of their own (SCRATCH-TREE/man1, man5)
 # and the lint looks up cross references (Xr) there as well, so that a
@@ -13,7 +15,14 @@ if ! command -v mandoc >/dev/null; then
   exit 77
 fi
 tree=$1
-shift
+system=$2
+shift 2
+for page in "$@"; do
+  if [ "$(grep '^\.Os' "$page")" != ".Os $system" ]; then
+    echo "$page: its footer is not \".Os $system\": $(grep '^\.Os' "$page" || echo 'no .Os line')"
+    exit 1
+  fi
+done
 rm -rf "$tree"
 for page in "$@"; do
   mkdir -p "$tree/man${page##*.}"

@@ -7,7 +7,8 @@
 #   build    the tools and the stand-in converter (scripts/sample.sh)
 #   test     both test builds, GCC and Clang with the sanitizers, GoogleTest,
 #            make and ninja for the examples' tests, mandoc for the manual
-#            pages' lint, zsh for the completions' test (scripts/test.sh)
+#            pages' lint, zsh for the completions' test, python3 and
+#            chromium for the tests of prando's pictures (scripts/test.sh)
 #   package  the .deb and .tar.gz and their checks (scripts/package.sh)
 #   windows  the MinGW-w64 build, its tests under wine, and the .zip with the
 #            manual pages as HTML (scripts/test-windows.sh)
@@ -27,7 +28,7 @@ packages_of() {
     build) printf '%s\n' cmake ninja-build make g++ ;;
     test)
       packages_of build
-      printf '%s\n' clang libclang-rt-14-dev libgtest-dev mandoc zsh
+      printf '%s\n' clang libclang-rt-14-dev libgtest-dev mandoc zsh python3 chromium
       ;;
     # dpkg-shlibdeps (dpkg-dev) and file give the .deb its dependencies.
     package)

@@ -96,6 +96,7 @@ expected_files() {
   echo "bin/prando"
   echo "bin/toskaren"
   for name in copyright changelog.gz README.md.gz CHANGELOG.md.gz docs/performance.md.gz docs/reliability.md.gz \
+    docs/level02.svg \
     examples/Makefile examples/build.ninja examples/LEV01-10.DRW examples/LEV01-10.TXT examples/LEV11-20.DRW \
     examples/LEV11-20.TXT examples/LEVEL02.LEV; do
     echo "$doc/$name"

@@ -64,25 +64,18 @@ fi
 # Now and then a wine process dies before the test program starts: a
 # failure with no output of the test's own, which says nothing about the
 # tools. Such a test, and only such a test, is run once more; any other
-# failure fails the run at once.
+# failure fails the run at once (scripts/never-started.awk reads ctest's
+# logs of the run for it).
+logs=$build/Testing/Temporary
+rm -f "$logs/LastTestsFailed.log"
 if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure; then
-  # The failed tests whose output is empty or wine's alone ("wine: ..."),
-  # from ctest's log of the run.
-  never_started=$(awk '
-    /^[0-9]+\/[0-9]+ Test: / { name = $3 }
-    /^Output:$/ { getline; reading = 1; printed = 0; next }
-    reading && /^<end of output>$/ { reading = 0; next }
-    reading { if ($0 !~ /^[[:space:]]*$/ && $0 !~ /^wine: /) printed = 1; next }
-    /^Test Failed\.$/ || /^Test Passed\.$/ { if (/Failed/ && !printed) print name }
-  ' "$build/Testing/Temporary/LastTest.log" | sort -u)
-  failed=$(sed 's/^[0-9]*://' "$build/Testing/Temporary/LastTestsFailed.log" | sort -u)
-  if [ -z "$failed" ] || [ "$failed" != "$never_started" ]; then
+  if ! again=$(awk -f scripts/never-started.awk "$logs/LastTest.log" "$logs/LastTestsFailed.log"); then
     echo "FAIL: tests failed under wine"
     exit 1
   fi
-  echo "== tests that never started, run once more: $(echo $never_started)"
-  pattern=$(sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$never_started" | paste -sd '|')
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure -R "^($pattern)\$"
+  echo "== tests that never started, run once more:"
+  sed 's/^/   /' <<<"$again"
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure -I "0,0,0,$(cut -d: -f1 <<<"$again" | paste -sd,)"
 fi
 
 echo "== the Windows package"

@@ -51,7 +51,7 @@ offered() {
 }
 
 mkdir "$scratch/sub"
-touch "$scratch"/{LEV01-10.TXT,lev11-20.txt,notes.dat,LEVEL02.LEV,level05.lev,MAIN.INC,old.inc,dep.d}
+touch "$scratch"/{LEV01-10.TXT,lev11-20.txt,notes.dat,LEVEL02.LEV,level05.lev,MAIN.INC,old.inc,dep.d,levels.svg}
 
 # Each row: what is offered, the tool, then the words typed, the last one
 # being completed.
@@ -65,6 +65,9 @@ done <<'ROWS'
 --dry-run|prando|-n --dr
 -M -MP -MQ -MT|prando|-M
 --unmatched|prando|--u
+--show --svg|prando|--s
+levels.svg sub/|prando|--svg 
+LEV01-10.TXT lev11-20.txt sub/|prando|--svg levels.svg 
 LEV01-10.TXT|prando|L
 LEV01-10.TXT lev11-20.txt sub/|prando|
 dep.d|prando|-M de
@@ -90,6 +93,8 @@ if command -v zsh >/dev/null; then
   done <<'ROWS'
 --check|prando --ch
 --unmatched|prando --un
+--show --svg|prando --s
+levels.svg sub|prando --svg 
 -M -MP -MQ -MT|prando -M
 LEV01-10.TXT lev11-20.txt sub|prando 
 lev11-20.txt|prando -e l

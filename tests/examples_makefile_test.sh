@@ -252,6 +252,9 @@ bad-level-file           LEVELS.stamp      LEVEL12.LEV
 '
 while read -r name target source; do
   [ -n "$name" ] || continue
+  # The break newer than everything the last make wrote, however coarse the
+  # clock.
+  age_all
   break_step "$name"
   if run_make FENTALOR="$converter"; then
     fail "$name: make succeeded"

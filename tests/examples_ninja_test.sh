@@ -60,7 +60,8 @@ for name in touched gem-drawn-as-bricks body-edited; do
     touched) redraw LEV11-20.DRW ;;
     gem-drawn-as-bricks)
       sed -i '/^background level12/,$ { s/30 31/10 11/; s/32 33/12 13/ }' LEV11-20.DRW && redraw LEV11-20.DRW ;;
-    body-edited) sed -i 's/^;-----CREATURE LIST\./;-----CREATURE LIST, edited./' LEVEL11.LEV ;;
+    # (After the main levels file made from it, as a drawing saved again.)
+    body-edited) sleep 0.05 && sed -i 's/^;-----CREATURE LIST\./;-----CREATURE LIST, edited./' LEVEL11.LEV ;;
   esac
   run_ninja || fail "$name: ninja failed: $(cat "$scratch/ninja.out")"
   case $name in

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -275,6 +276,12 @@ bool writes_to_terminal() {
   return terminal;
 }
 
+bool shows_colours(StandardStream stream) {
+  const char* terminal = std::getenv("TERM");
+  const int descriptor = stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
+  return ::isatty(descriptor) == 1 && terminal != nullptr && *terminal != '\0' && std::strcmp(terminal, "dumb") != 0;
+}
+
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
@@ -466,8 +473,52 @@ File open_special_for_writing(const std::string& path, int& error) {
   return File(descriptor);
 }
 
+bool look_at_open(const File& file, Entry& entry, FileIdentity& identity) {
+  struct stat info;
+  if (::fstat(static_cast<int>(file.handle()), &info) != 0) return false;
+  entry = entry_from(info);
+  identity = identity_from(info);
+  return true;
+}
+
 // The calls that the fault layer can make fail (platform.cc calls them).
 namespace native {
+
+File open_no_follow(const std::string& path, int& error) {
+  int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (handle < 0) error = errno;
+  return File(handle);
+}
+
+long copy_at(const File& from, std::uint64_t offset, File& to, size_t size, int& error) {
+  const int in = static_cast<int>(from.handle());
+  const int out = static_cast<int>(to.handle());
+  for (;;) {
+    off_t at = static_cast<off_t>(offset);
+    ssize_t count = ::copy_file_range(in, &at, out, nullptr, size, 0);
+    if (count >= 0) return static_cast<long>(count);
+    if (errno == EINTR) continue;
+    // A file system or kernel that cannot copy between these files: the
+    // bytes go through this process.
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF) {
+      error = errno;
+      return -1;
+    }
+    break;
+  }
+  char buffer[64 * 1024];
+  size_t wanted = size < sizeof buffer ? size : sizeof buffer;
+  ssize_t count;
+  do {
+    count = ::pread(in, buffer, wanted, static_cast<off_t>(offset));
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    error = errno;
+    return -1;
+  }
+  if (count > 0 && !native::write_all(to, buffer, static_cast<size_t>(count), error)) return -1;
+  return static_cast<long>(count);
+}
 
 File open_for_reading(const std::string& path, int& error) {
   std::string resolved;

@@ -13,6 +13,8 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -153,6 +155,16 @@ void begin_run() {
 bool writes_to_terminal() {
   static const bool terminal = _isatty(_fileno(stdout)) != 0 || _isatty(_fileno(stderr)) != 0;
   return terminal;
+}
+
+bool shows_colours(StandardStream stream) {
+  const char* terminal = std::getenv("TERM");
+  if (terminal != nullptr && std::strcmp(terminal, "dumb") == 0) return false;
+  HANDLE console = GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (console == nullptr || console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
@@ -376,7 +388,54 @@ File open_special_for_writing(const std::string& path, int& error) {
 }
 
 // The calls that the fault layer can make fail (platform.cc calls them).
+bool look_at_open(const File& file, Entry& entry, FileIdentity& identity) {
+  HANDLE handle = as_windows(file.handle());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!is_regular_disk_file(handle, info)) {
+    entry = Entry();
+    entry.kind = Entry::Kind::other;
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN;
+  }
+  entry = Entry();
+  entry.kind = Entry::Kind::regular;
+  entry.links = info.nNumberOfLinks;
+  entry.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  identity = identity_of_handle(handle);
+  entry.volume = identity.volume;
+  entry.index = identity.index;
+  return identity.exists;
+}
+
 namespace native {
+
+// A look at the name first: Windows opens through a link unless told, and
+// opening a device could act.
+File open_no_follow(const std::string& path, int& error) {
+  Entry entry;
+  if (!look_at(path, entry, error)) return File();
+  if (entry.kind != Entry::Kind::regular) {
+    error = kNoSuchFile;
+    return File();
+  }
+  return open_for_reading(path, error);
+}
+
+long copy_at(const File& from, std::uint64_t offset, File& to, size_t size, int& error) {
+  char buffer[64 * 1024];
+  DWORD wanted = size < sizeof buffer ? static_cast<DWORD>(size) : static_cast<DWORD>(sizeof buffer);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD count = 0;
+  if (!ReadFile(as_windows(from.handle()), buffer, wanted, &count, &at)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return 0;
+    error = linux_error(code);
+    return -1;
+  }
+  if (count > 0 && !native::write_all(to, buffer, count, error)) return -1;
+  return static_cast<long>(count);
+}
 
 // The lookup costs nothing worth sparing here: the same as open_for_reading.
 File open_found_for_reading(const std::string& path, int& error) { return open_for_reading(path, error); }

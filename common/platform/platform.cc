@@ -59,6 +59,45 @@ bool close_file(File& file, int& error) {
   return native::close_file(file, error);
 }
 
+bool open_regular_at(const std::string& path, File& file, Entry& entry, FileIdentity& identity) {
+  int error = 0;
+  // A planted failure of the open is met by the caller's own open after.
+  if (faults::fail(Call::open, path, error)) return false;
+  File opened = native::open_no_follow(path, error);
+  if (!opened.is_open()) return false;
+  faults::opened(opened, path);
+  if (!look_at_open(opened, entry, identity) || entry.kind != Entry::Kind::regular) {
+    close_file(opened, error);
+    return false;
+  }
+  entry.path = path;
+  file = std::move(opened);
+  return true;
+}
+
+bool copy_start(const File& from, File& to, std::uint64_t count, int& error) {
+  // In steps, so that a planted fault of either side strikes where its
+  // bytes run out.
+  const size_t kStep = 1024 * 1024;
+  std::uint64_t offset = 0;
+  while (offset < count) {
+    size_t allowed = count - offset < kStep ? static_cast<size_t>(count - offset) : kStep;
+    if (faults::fail_transfer(Call::read, from, allowed, error)) return false;
+    if (faults::fail_transfer(Call::write, to, allowed, error)) return false;
+    long copied = native::copy_at(from, offset, to, allowed, error);
+    if (copied < 0) return false;
+    if (copied == 0) {
+      // The file is shorter than the bytes it was seen to hold.
+      error = kInputOutput;
+      return false;
+    }
+    faults::transferred(Call::read, from, static_cast<size_t>(copied));
+    faults::transferred(Call::write, to, static_cast<size_t>(copied));
+    offset += static_cast<std::uint64_t>(copied);
+  }
+  return true;
+}
+
 File duplicate(const File& file, int& error) {
   File copy = native::duplicate(file, error);
   faults::copied(file, copy);

@@ -42,6 +42,17 @@ void begin_run();
 // run.
 bool writes_to_terminal();
 
+// The standard streams a run writes to.
+enum class StandardStream { output, errors };
+
+// True when `stream` goes to a terminal that shows the colours of ANSI
+// escape sequences: on POSIX systems a terminal with TERM set to another
+// kind than "dumb"; on Windows a console that takes them (the sequences
+// are switched on for it), unless TERM is "dumb". One rule for the
+// diagnostics and for prando's pictures on the terminal; asked anew each
+// time, so that a stream sent elsewhere meanwhile is seen.
+bool shows_colours(StandardStream stream);
+
 // The tool's arguments after argument 0, in UTF-8 (on Windows taken from
 // the wide-character command line, whatever the code page).
 std::vector<std::string> command_line_arguments(int argc, char** argv);

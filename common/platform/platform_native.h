@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform_file.h"
@@ -17,6 +18,12 @@ bool write_all(File& file, const char* data, size_t size, int& error);
 bool sync_to_disk(File& file, int& error);
 bool close_file(File& file, int& error);
 File duplicate(const File& file, int& error);
+// Opens what stands at `path` exactly as spelled for reading, without
+// following a link there or waiting on a FIFO.
+File open_no_follow(const std::string& path, int& error);
+// Copies up to `size` bytes of `from` at `offset` to `to` at its position;
+// the count copied, 0 at the end of `from`, or -1 with `error`.
+long copy_at(const File& from, std::uint64_t offset, File& to, size_t size, int& error);
 Claim claim_name(const std::string& path, File& claim, bool& created, int& error);
 Lock try_lock(File& file, int& error);
 bool replace_name(const std::string& from, const std::string& to, File& held, int& error);

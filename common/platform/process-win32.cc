@@ -15,6 +15,9 @@ namespace platform {
 
 namespace {
 
+// Starts of a program that the system failed with an internal error.
+const int kStartAttempts = 5;
+
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // The PATHEXT extensions, in order, in upper case.
@@ -154,10 +157,17 @@ ProgramEnd start_and_wait(const std::wstring& application, const std::wstring& c
   PROCESS_INFORMATION process;
   std::vector<wchar_t> writable(command_line.begin(), command_line.end());
   writable.push_back(L'\0');
-  if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return not_started(last_error());
+  // A start that fails with an internal error (1359) before the program
+  // ran at all, as one now and then does under load, is tried again a few
+  // times; any other failure is told at once.
+  BOOL made = FALSE;
+  for (int attempt = 0; attempt < kStartAttempts && !made; ++attempt) {
+    made = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &process);
+    if (!made && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    if (!made) Sleep(50);
   }
+  if (!made) return not_started(last_error());
   CloseHandle(process.hThread);
   ProgramEnd end;
   DWORD code = 0;

@@ -4,6 +4,7 @@
 // folder, and writing in place to a file that is no regular file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform.h"
@@ -13,6 +14,25 @@ namespace platform {
 // open_for_reading of a path as it stands on disk, just seen as a regular
 // file (look_at): no lookup ignoring case, no look before opening.
 File open_found_for_reading(const std::string& path, int& error);
+
+// Opens the regular file that stands at `path` exactly as spelled, without
+// following a link there, and tells from the open file what it is: on POSIX
+// systems one open (O_NOFOLLOW) and one look at the open file, where a look
+// at the name first and the open after it would cost a call more. False
+// when no regular file stands there so (nothing, a link, a folder, a FIFO,
+// a device: opened without waiting, and closed at once) or it cannot be
+// opened: the caller looks at the name itself then.
+bool open_regular_at(const std::string& path, File& file, Entry& entry, FileIdentity& identity);
+
+// What the open `file` is, from one look at it; false when the system
+// cannot say.
+bool look_at_open(const File& file, Entry& entry, FileIdentity& identity);
+
+// Copies the first `count` bytes of `from`, read from its start without
+// moving its position, to `to` at its position: on Linux inside the kernel
+// (copy_file_range), where the file system allows. False with `error` when
+// they cannot be read or written, or `from` holds fewer.
+bool copy_start(const File& from, File& to, std::uint64_t count, int& error);
 
 // A second handle of the same open file, sharing its position; not open,
 // with `error` set, on failure.

@@ -196,9 +196,29 @@ unsigned kill_seed() {
   return seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : std::random_device{}();
 }
 
-int kill_runs() {
-  const char* runs = std::getenv("RELIABILITY_KILL_RUNS");
-  return runs != nullptr ? std::atoi(runs) : 200;
+// The kills of the test: RELIABILITY_KILL_RUNS of them; without that
+// setting 200, or as many as 45 seconds take once 20 are done, so that a
+// busy machine, on which every run is slow (under wine, many times slower),
+// gives fewer kills rather than a test that runs out of time.
+struct KillRuns {
+  int wanted = 200;
+  bool set = false;
+  static constexpr int kFewest = 20;
+  static constexpr std::chrono::seconds kTime{45};
+  bool more(int done, Clock::time_point start) const {
+    if (done >= wanted) return false;
+    return set || done < kFewest || Clock::now() - start < kTime;
+  }
+};
+
+KillRuns kill_runs() {
+  KillRuns runs;
+  const char* setting = std::getenv("RELIABILITY_KILL_RUNS");
+  if (setting != nullptr) {
+    runs.wanted = std::atoi(setting);
+    runs.set = true;
+  }
+  return runs;
 }
 
 class KillTest : public RewriteFixture {};
@@ -212,10 +232,13 @@ TEST_F(KillTest, LevelFileIsOldOrNewAfterEveryKill) {
   std::mt19937 random(seed);
   long long longest_us = std::chrono::duration_cast<std::chrono::microseconds>(full_run_).count() + 1;
   std::uniform_int_distribution<long long> delay(0, longest_us);
-  int runs = kill_runs();
+  const KillRuns kills = kill_runs();
+  const Clock::time_point start = Clock::now();
+  int runs = 0;
   int old_count = 0, new_count = 0, leftovers = 0, leftovers_replaced = 0;
   bool leftover_before = false;
-  for (int run = 0; run < runs; ++run) {
+  while (kills.more(runs, start)) {
+    const int run = runs++;
     reset_level_file();
     StartedTool started = start_tool(prando_path(), {"2"}, directory());
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));

@@ -344,10 +344,11 @@ struct LostReportCase {
   std::string errors;  // the whole of standard error
 };
 
-// The whole answer of a dry run or a check is its report: one that cannot
-// be written (a full device, a closed standard output) ends the run with
-// status 10 and says so, once. A real run's status tells about its files,
-// as before, and a warning says that the report was lost.
+// The whole answer of a dry run, a check or a listing is its report: one
+// that cannot be written (a full device, a closed standard output) ends the
+// run with status 10 and says so, once; help and version text that cannot
+// be written end it with status 1. A real run's status tells about its
+// files, as before, and a warning says that the report was lost.
 TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
   const std::string full = "standard output cannot be written (No space left on device)";
   const std::string closed = "standard output cannot be written (Bad file descriptor)";
@@ -361,6 +362,15 @@ TEST(LostReport, ADryRunOrCheckWhoseReportCannotBeWrittenFailsARealRunWarns) {
       {"prando, full", prando_run(), "", false, 0, "prando: warning: " + full + ": the run's report is lost\n"},
       {"toskaren, closed", toskaren_run(), "", true, 0,
        "toskaren: warning: " + closed + ": the run's report is lost\n"},
+      // A listing's lines are its answer, as a dry run's report is.
+      {"prando --list, full", prando_run(), "--list", false, 10,
+       "prando: error: " + full + ": the listing is lost\n"},
+      // So are the help and the version text: status 1, as other tools end.
+      // (A closed standard output for them: lost_answer_test.cc.)
+      {"prando --help, full", prando_run(), "--help", false, 1,
+       "prando: error: " + full + ": the help text is lost\n"},
+      {"toskaren --version, full", toskaren_run(), "--version", false, 1,
+       "toskaren: error: " + full + ": the version text is lost\n"},
   };
   for (const LostReportCase& each : cases) {
     SCOPED_TRACE(each.what);

@@ -5,7 +5,6 @@
 // pipe, or is shown on a terminal. (POSIX systems: links, descriptors'
 // names and terminals.)
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,22 +106,12 @@ TEST(Outputs, ADependencyFileOnStandardOutputGoesDownAPipe) {
 TEST(Outputs, ADependencyFileOnStandardOutputIsShownOnATerminal) {
   ScratchDirectory scratch;
   const fs::path folder = lay_out_sample(scratch);
-  int terminal = -1;
-  int tool_side = -1;
-  ASSERT_EQ(::openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
   test_support::ProcessOptions options;
   options.directory = folder;
-  options.child_setup = [tool_side]() { return ::dup2(tool_side, STDOUT_FILENO) >= 0; };
-  test_support::Process tool = test_support::start_process(prando_path(), {"-q", "-M", "/dev/stdout", "2"}, options);
-  ::close(tool_side);
-  std::string shown;
-  char buffer[256];
-  for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, count);
-  ::close(terminal);
-  test_support::ProcessResult result = test_support::wait_for_process(tool);
-  EXPECT_TRUE(result.exited && result.status == 0) << result.status;
+  TerminalRun run = run_on_a_terminal(STDOUT_FILENO, prando_path(), {"-q", "-M", "/dev/stdout", "2"}, options);
+  EXPECT_TRUE(run.result.exited && run.result.status == 0) << run.result.status;
   // The terminal turns each line end into CR LF.
-  EXPECT_EQ(shown, "LEVEL02.LEV: LEV01-10.TXT\r\n");
+  EXPECT_EQ(run.shown, "LEVEL02.LEV: LEV01-10.TXT\r\n");
   EXPECT_EQ(list_names(folder), (std::vector<std::string>{"LEV01-10.TXT", "LEVEL02.LEV"}));
 }
 

@@ -385,11 +385,14 @@ TEST(HeldName, AFileSavedInAnotherCaseWhileTheRunWaitsIsLeftAndNamed) {
     options.environment = {"LEVEL_TOOLS_WAIT_SECONDS=20"};
     options.time_limit_seconds = 30;
     StartedTool started = start_tool(run.program, run.arguments, scratch.path(), options);
-    errors_once_they_hold(started, "note: waiting for another run");
-    write_bytes(scratch.path() / variant, "saved in another case meanwhile\r\n");
+    // Saved only once the run waits: before, the run would find it.
+    const std::string waiting = "note: waiting for another run";
+    const bool waited = errors_once_they_hold(started, waiting).find(waiting) != std::string::npos;
+    if (waited) write_bytes(scratch.path() / variant, "saved in another case meanwhile\r\n");
     int error = 0;
     platform::close_file(holder, error);
     RunResult result = finish_tool(started);
+    ASSERT_TRUE(waited) << "the run never said that it waits: " << result.errors;
     ASSERT_TRUE(result.exited) << describe(result);
     EXPECT_EQ(result.status, run.failure_status) << describe(result);
     EXPECT_NE(result.output.find("Error: " + run.target + " changed while it was being rewritten; it is left as it is!"),

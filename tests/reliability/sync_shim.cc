@@ -19,9 +19,12 @@
 // found the file held N - 1 times. With SYNC_SHIM_PAUSE_READ=NAME:MARKER the
 // first read of the file NAME that returns bytes waits after it in the same
 // way, so that the test can change the file part of the way through its
-// reading. With SYNC_SHIM_QUICK_SLEEPS set, every sleep of the tool
-// (nanosleep) lasts a hundredth of what it asks, so that a tool waiting for
-// another looks again a hundred times as often.
+// reading. With SYNC_SHIM_PAUSE_WRITE=NAME:MARKER the first write of bytes
+// to the file NAME waits after it in the same way: a tool's temporary file
+// then holds text, and the tool has yet to look at its target again before
+// putting the file in place. With SYNC_SHIM_QUICK_SLEEPS set, every sleep of
+// the tool (nanosleep) lasts a hundredth of what it asks, so that a tool
+// waiting for another looks again a hundred times as often.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -74,6 +77,9 @@ int planted_error(bool folder) {
   const char* value = folder ? std::getenv("SYNC_SHIM_FAIL_FOLDER") : nullptr;
   return value != nullptr ? std::atoi(value) : 0;
 }
+
+bool pause_setting(const char* variable, const std::string& name, std::string& marker);
+void pause_at(const std::string& marker);
 
 int flush(int handle, const char* call) {
   struct stat info;
@@ -163,6 +169,16 @@ DIR* note_listing(DIR* listing) {
   return listing;
 }
 
+// Whether `handle` is the file the first write of bytes pauses after, by
+// SYNC_SHIM_PAUSE_WRITE; the name is looked up only when it is set.
+bool write_pauses(int handle, std::string& marker) {
+  static bool write_paused = false;
+  if (write_paused || std::getenv("SYNC_SHIM_PAUSE_WRITE") == nullptr) return false;
+  if (!pause_setting("SYNC_SHIM_PAUSE_WRITE", name_of_descriptor(handle), marker)) return false;
+  write_paused = true;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -195,6 +211,15 @@ extern "C" ssize_t read(int handle, void* buffer, size_t size) {
     read_paused = true;
     pause_at(marker);
   }
+  return count;
+}
+
+extern "C" ssize_t write(int handle, const void* buffer, size_t size) {
+  using Write = ssize_t (*)(int, const void*, size_t);
+  Write real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
+  ssize_t count = real(handle, buffer, size);
+  std::string marker;
+  if (count > 0 && write_pauses(handle, marker)) pause_at(marker);
   return count;
 }
 

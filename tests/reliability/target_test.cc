@@ -6,7 +6,6 @@
 // write keeps its group, permissions and extended attributes, the owner
 // too where the system lets it be given.
 #ifndef _WIN32
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -79,6 +78,9 @@ const Interference kInterferences[] = {
      }},
     {"an edit of the same size saved in place, its time set back", nullptr,
      [](const ToolRun& run, const fs::path& folder) {
+       // At a later tick of the file system's clock than the text the run
+       // found, as an edit by hand always is: its change time tells.
+       std::this_thread::sleep_for(std::chrono::milliseconds(20));
        const fs::path target = folder / run.target;
        const auto time = fs::last_write_time(target);
        std::string text = read_bytes(target);
@@ -97,24 +99,20 @@ const Interference kInterferences[] = {
      }},
 };
 
-// Runs `run` in `folder`, stops it once its temporary file `temporary`
-// holds text, calls `act` and lets the run go on.
+// Runs `run` in `folder`, held by the preloaded library once its first
+// text is in its temporary file, before it looks at its target again;
+// calls `act` and lets the run go on.
 template <typename Act>
-RunResult run_stopped_once(const ToolRun& run, const fs::path& folder, const fs::path& temporary, Act act) {
-  StartedTool started = start_tool(run.program, run.arguments, folder);
-  bool stopped = false;
-  while (!test_support::process_has_ended(started.process)) {
-    std::error_code error;
-    if (fs::file_size(temporary, error) > 0 && !error) {
-      ::kill(static_cast<pid_t>(started.process.id), SIGSTOP);
-      stopped = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  EXPECT_TRUE(stopped) << "the run ended before its temporary file held text";
-  if (stopped) act();
-  ::kill(static_cast<pid_t>(started.process.id), SIGCONT);
+RunResult run_paused_once(const ToolRun& run, const fs::path& folder, Act act) {
+  ScratchDirectory signals;
+  const fs::path marker = signals.path() / "paused";
+  StartedTool started;
+  const bool paused =
+      start_paused(run.program, run.arguments, folder, "SYNC_SHIM_PAUSE_WRITE=" + run.temporary, marker, started);
+  EXPECT_TRUE(paused) << "the run never wrote its temporary file";
+  if (paused) act();
+  std::error_code ignored;
+  fs::remove(marker, ignored);
   return finish_tool(started);
 }
 
@@ -141,7 +139,7 @@ TEST(Target, AnEditSavedDuringTheRunIsKeptAndTheRunFails) {
       lay_out(folder);
       const fs::path temporary = (interference.prepare ? interference.prepare(run, folder) : folder) / run.temporary;
       std::vector<std::pair<fs::path, std::string>> kept;
-      RunResult result = run_stopped_once(run, folder, temporary, [&] { kept = interference.act(run, folder); });
+      RunResult result = run_paused_once(run, folder, [&] { kept = interference.act(run, folder); });
       expect_kept_and_failed(run, result, kept, temporary);
     }
   }
@@ -187,16 +185,19 @@ TEST(Target, AnEditInPlaceWithinTheSameSecondIsKeptOnWholeSecondTimes) {
   const ToolRun run = prando_run();
   for (int attempt = 0; attempt < 5; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
-    // All of it early in one second.
+    // All of it early in one second, on files small enough for the run to
+    // reach its first write long before the second ends, even on a busy
+    // machine.
     auto now = std::chrono::system_clock::now().time_since_epoch();
     std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)));
-    lay_out(folder);
+    write_bytes(folder / "LEV01-10.TXT", sample_export());
+    write_bytes(folder / run.target, sample_level_file());
     const fs::path target = folder / run.target;
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
     ASSERT_EQ(before.st_ctim.tv_nsec, 0) << "the times of this file system are not whole seconds";
     std::string edited;
-    RunResult result = run_stopped_once(run, folder, folder / run.temporary, [&] {
+    RunResult result = run_paused_once(run, folder, [&] {
       edited = read_bytes(target);
       edited.replace(edited.size() - 40, 8, "EDITED!!");
       write_bytes(target, edited);

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -154,6 +155,24 @@ std::string describe(const RunResult& result) {
 bool running_as_root() { return false; }
 #else
 bool running_as_root() { return ::geteuid() == 0; }
+#endif
+
+#ifndef _WIN32
+TerminalRun run_on_a_terminal(int descriptor, const std::string& program, const std::vector<std::string>& arguments,
+                              test_support::ProcessOptions options) {
+  TerminalRun run;
+  int terminal = -1;
+  int tool_side = -1;
+  if (::openpty(&terminal, &tool_side, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  options.child_setup = [tool_side, descriptor]() { return ::dup2(tool_side, descriptor) >= 0; };
+  test_support::Process tool = test_support::start_process(program, arguments, options);
+  ::close(tool_side);
+  char buffer[256];
+  for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) run.shown.append(buffer, count);
+  ::close(terminal);
+  run.result = test_support::wait_for_process(tool);
+  return run;
+}
 #endif
 
 #ifdef SYNC_SHIM_PATH

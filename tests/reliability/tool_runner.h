@@ -69,12 +69,25 @@ std::string describe(const RunResult& result);
 // True when the process runs as root and lowered rights can be had.
 bool running_as_root();
 
+#ifndef _WIN32
+// What a program shows on a terminal that its descriptor `descriptor`
+// (standard output or standard error) is, until it ends; the terminal
+// turns each line end into CR LF. `options` gives the rest of its setup.
+struct TerminalRun {
+  std::string shown;
+  test_support::ProcessResult result;
+};
+TerminalRun run_on_a_terminal(int descriptor, const std::string& program, const std::vector<std::string>& arguments,
+                              test_support::ProcessOptions options);
+#endif
+
 #ifdef SYNC_SHIM_PATH
 // Starts `program` with the preloaded library pausing it as `pause` says
-// ("SYNC_SHIM_PAUSE_LOCK=NAME" or "SYNC_SHIM_PAUSE_READ=NAME"), with the
-// NAME=value entries of `environment` besides, and waits up to 20 seconds
-// for it to stand paused, shown by the file `marker`; the run goes on once
-// the test removes `marker`. False when it never paused (or ended first).
+// ("SYNC_SHIM_PAUSE_LOCK=NAME", "SYNC_SHIM_PAUSE_READ=NAME" or
+// "SYNC_SHIM_PAUSE_WRITE=NAME"), with the NAME=value entries of
+// `environment` besides, and waits up to 20 seconds for it to stand paused,
+// shown by the file `marker`; the run goes on once the test removes
+// `marker`. False when it never paused (or ended first).
 bool start_paused(const std::string& program, const std::vector<std::string>& arguments, const fs::path& directory,
                   const std::string& pause, const fs::path& marker, StartedTool& started,
                   const std::vector<std::string>& environment = {});

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -285,6 +286,34 @@ TEST_F(RegenerationTest, StaleExportIsRegeneratedByTheConverterFoundInLowerCase)
     EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
 }
 
+// A drawing dated in the future stays newer than the export fentalor
+// writes now: the export written anew is read and the level file made, with
+// a warning of the skew, on this run and on the next, which converts again.
+TEST_F(RegenerationTest, AnExportWrittenAnewFromADrawingDatedInTheFutureIsReadWithAWarning) {
+    write_file(work() / "LEV01-10.DRW", drawing_text(sample_drawing()));
+    write_file(work() / "LEV01-10.TXT", kStaleExport);
+    const long long now = static_cast<long long>(std::time(nullptr));
+    set_stamp(work() / "LEV01-10.DRW", now + 3 * 3600 + 30);
+    set_stamp(work() / "LEV01-10.TXT", now - 60);
+    install_program(FENTALOR_PATH, bin(), "fentalor");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        fs::remove(work() / "LEVEL01.LEV");
+        test_support::ProcessOptions options;
+        options.directory = work();
+        options.environment.push_back("PATH=" + bin().string());
+        options.standard_error = scratch_.path() / "stderr";
+        RunResult prando = run_with(PRANDO_PATH, {"1"}, options);
+        EXPECT_EQ(prando.status, 0) << prando.output;
+        EXPECT_NE(prando.output.find("Updating LEV01-10.TXT...\n"), std::string::npos) << prando.output;
+        EXPECT_EQ(read_file(scratch_.path() / "stderr"),
+                  "LEV01-10.DRW: warning: its modification time is 3 h 0 min in the future (clock skew); the export "
+                  "LEV01-10.TXT, written anew by FENTALOR, is taken, but it looks older than the drawing, and every "
+                  "run makes it again, until then\n");
+        EXPECT_EQ(read_block_grid(work() / "LEVEL01.LEV"), sample_grid());
+    }
+}
+
 TEST_F(RegenerationTest, ConverterGetsItsNameAsArgumentZeroAndThePathWithoutExtension) {
     for (const char* found_as : {"FENTALOR", "fentalor"}) {
         SCOPED_TRACE(found_as);
@@ -491,13 +520,16 @@ TEST_F(RegenerationTest, AHungConverterIsNamedAndEndsWithTheRunEvenWhenItIgnores
 
         const std::string note =
             "LEV01-10.DRW: note: the converter FENTALOR (" + (bin() / "FENTALOR").string() + ", process ";
+        // The note, and the process ids that the converter writes as it
+        // starts: on a busy machine the converter may not have come to them
+        // by the time prando speaks.
         std::string errors;
-        for (int waited = 0; waited < 10000 && errors.find(note) == std::string::npos; waited += 20) {
+        std::vector<pid_t> converter_pids;
+        for (int waited = 0; waited < 10000 && (errors.find(note) == std::string::npos || converter_pids.size() < 2);
+             waited += 20) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             errors = read_file(options.standard_error);
-        }
-        std::vector<pid_t> converter_pids;
-        {
+            converter_pids.clear();
             std::ifstream pids(pids_file);
             for (long pid = 0; pids >> pid;) converter_pids.push_back(static_cast<pid_t>(pid));
         }
