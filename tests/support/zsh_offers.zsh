@@ -1,5 +1,5 @@
 # Prints what zsh's completion offers for a command line, one match a line,
-# sorted: an interactive zsh in a pseudo-terminal, with the completion
+# quoted as the shell reads it back, sorted: an interactive zsh in a pseudo-terminal, with the completion
 # functions of FOLDER first on its fpath, is given the line and a TAB, and
 # prints each match as compadd adds it.
 #   zsh -f zsh_offers.zsh FOLDER 'toskaren OUT.INC '
@@ -20,4 +20,4 @@ while zpty -r shell line; do
 done
 zpty -d shell
 matches=(${(u)${(M)${(s:>>:)${output//$'\r'/}}:#*<<*}#*<<})
-print -l -- ${(o)matches}
+print -rl -- ${(o)${(q)${matches:#}}}
