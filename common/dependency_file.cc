@@ -184,24 +184,13 @@ bool continues(std::string_view line) {
   return backslashes % 2 == 1;
 }
 
-// The messages of a dependency file's failures, by step, after the run's
-// last line or, before anything, after the banner ({lead}).
+// The messages of a dependency file's failures where they are its own
+// (file_replacement.cc has the others), after the run's last line or,
+// before anything, after the banner ({lead}).
 const FailureWords kDependencyFileFailures[] = {
-    {ReplacementProblem::Step::finding_target, "{lead}Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::link_refused, "{lead}Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::opening_target, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::own_file, "{lead}Error: dependency file {target} is {other}!\n"},
     {ReplacementProblem::Step::foreign_file,
      "{lead}Error: {target} is not a dependency file; it is left as it is!\n"},
-    {ReplacementProblem::Step::reading_target, "{lead}Error {error} reading file {target}!\n"},
-    {ReplacementProblem::Step::target_read_only, "{lead}Error {error} opening file {target} for write!\n"},
-    {ReplacementProblem::Step::claiming, "{lead}Error {error} opening file {temp} for write!\n"},
-    {ReplacementProblem::Step::waiting, "{lead}Error: {target} is held by another run; gave up waiting for it!\n"},
-    {ReplacementProblem::Step::writing, "{lead}Error {error} writing file {temp}!\n"},
-    {ReplacementProblem::Step::target_changed,
-     "{lead}Error: {target} changed while it was being rewritten; it is left as it is!\n"},
-    {ReplacementProblem::Step::renaming, "{lead}Error {error} renaming file {temp} to {target}!\n"},
-    {ReplacementProblem::Step::none, "{lead}Error {error} writing file {target}!\n"},
 };
 
 // The dependency file: its rules, written as they stand (make reads lines
