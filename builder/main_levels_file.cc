@@ -56,22 +56,17 @@ void write_heading(TextWriter& main_file, size_t level_count) {
   level_read_error(level_path, line_number, reader.line(), "cannot read: " + error_text(reader.error()));
 }
 
-// The messages of the main levels file's failures (status 2), by step.
-// Those after the levels' row begin on a line of their own; {lead} does so
-// for the opening steps when they follow the row.
+// The messages of the main levels file's failures (status 2) where they
+// are its own (file_replacement.cc has the others). Those after the levels'
+// row begin on a line of their own; {lead} does so for the steps that may
+// come before it as well.
 const FailureWords kMainFileFailures[] = {
-    {ReplacementProblem::Step::finding_target, "{lead}Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::link_refused, "{lead}Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::opening_target, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::own_file, "{lead}Error: main level file {target} is {other}!\n"},
     {ReplacementProblem::Step::foreign_file, "{lead}Error: {target} is not a main levels file; it is left as it is!\n"},
     {ReplacementProblem::Step::target_read_only, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::claiming, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::reading_target, "\nError {error} reading file {target}!\n"},
-    {ReplacementProblem::Step::waiting, "{lead}Error: {target} is held by another run; gave up waiting for it!\n"},
-    {ReplacementProblem::Step::target_changed,
-     "\nError: {target} changed while it was being rewritten; it is left as it is!\n"},
-    {ReplacementProblem::Step::renaming, "\nError {error} renaming file {temp} to {target}!\n"},
+    {ReplacementProblem::Step::writing, "\nError {error} writing file {target}!\n"},
     {ReplacementProblem::Step::none, "\nError {error} writing file {target}!\n"},
 };
 

@@ -28,10 +28,10 @@ int run_toskaren(const std::vector<std::string>& arguments) {
   }
   files.add(request.output_path, RunFiles::Role::main_levels_file,
             "the main levels file " + shown(request.output_path));
-  plan_dependency_file(command.dependencies, files, output, toskaren_status::kMainLevelsFileFailed);
+  const RuleNames rule = {{request.output_path}, level_files};
+  plan_dependency_file(command.dependencies, rule, files, output, toskaren_status::kMainLevelsFileFailed);
   write_main_levels_file(request, files, output);
-  write_dependency_file(command.dependencies, {request.output_path}, level_files, files, output,
-                        toskaren_status::kMainLevelsFileFailed);
+  write_dependency_file(command.dependencies, rule, files, output, toskaren_status::kMainLevelsFileFailed);
   return output.completed_status();
 }
 

@@ -277,6 +277,7 @@ ToolArguments read_options(const std::vector<std::string>& arguments, const Tool
         break;
       case Kind::dependency_quoted_target:
         command.dependencies.targets.push_back(quoted_for_make(each.value));
+        command.dependencies.quoted_targets.push_back(each.value);
         break;
       case Kind::dependency_phony:
         command.dependencies.phony_prerequisites = true;

@@ -48,18 +48,93 @@ std::string as_on_disk(const std::string& path) {
   return platform::resolve_path(path, resolved, error) ? resolved : path;
 }
 
+namespace {
+
+// Characters that make and ninja do not read alike in any form: ninja ends
+// a name at each, and make reads most as a wildcard, a recipe, an
+// order-only list, an assignment or a quote of the shell.
+const char kNeverCarried[] = "\"&'*;<>?[^`|=";
+
+// make's own words, which it reads as a directive or as the modifier of an
+// assignment where a name of a rule would stand.
+const char* const kMakeWords[] = {"define",  "endef",   "undefine", "ifdef",    "ifndef", "ifeq",  "ifneq",
+                                  "else",    "endif",   "include",  "-include", "sinclude", "override",
+                                  "export",  "unexport", "private", "vpath",    "load",   "-load", ".WAIT"};
+
+std::string problem_of_character(unsigned char c) {
+  if (c == '\n') return "it holds a newline";
+  if (c == '\r') return "it holds a carriage return";
+  if (c == '\t') return "it holds a tab";
+  if (c < 0x20 || c == 0x7f) return formatted("it holds the control character 0x%02x", c);
+  if (std::string_view(kNeverCarried).find(static_cast<char>(c)) != std::string_view::npos) {
+    return formatted("it holds '%c'", c);
+  }
+  return "";
+}
+
+// `name` as make looks at it once it has dropped a leading "./" and the
+// slashes after it.
+std::string_view without_leading_dot_slash(std::string_view name) {
+  std::string_view own = name;
+  while (own.size() > 2 && own.substr(0, 2) == "./") {
+    own.remove_prefix(2);
+    while (!own.empty() && own.front() == '/') own.remove_prefix(1);
+  }
+  return own.empty() ? name : own;
+}
+
+}  // namespace
+
+std::string name_problem(std::string_view name, RulePlace place) {
+  if (name.empty()) return "it is empty";
+  for (size_t k = 0; k < name.size(); ++k) {
+    std::string problem = problem_of_character(static_cast<unsigned char>(name[k]));
+    if (!problem.empty()) return problem;
+    // make halves the backslashes before these, ninja takes one away or
+    // none: no count of them reads back alike.
+    if (name[k] == '\\' && k + 1 < name.size() && (name[k + 1] == '#' || name[k + 1] == ':' || name[k + 1] == '$')) {
+      return formatted("it holds '\\' before '%c'", name[k + 1]);
+    }
+  }
+  if (place == RulePlace::target && name.find('%') != std::string_view::npos) {
+    return "it holds '%', which makes a pattern of a target";
+  }
+  std::string_view own = without_leading_dot_slash(name);
+  if (own.front() == '~') return "it begins with '~', which make reads as a home folder";
+  if (place == RulePlace::target && own.front() == '.' && own.find('/') == std::string_view::npos) {
+    return "it begins with '.' and holds no '/', which make may read as a special target";
+  }
+  // The end of a name stands before a blank, a colon or a line end.
+  switch (name.back()) {
+    case '\\':
+      return "it ends in '\\'";
+    case ':':
+      return "it ends in ':'";
+    case ')':
+      return "it ends in ')', which make reads as a member of an archive";
+    case ' ':
+      return "it ends in a blank";
+    default:
+      break;
+  }
+  for (const char* word : kMakeWords) {
+    if (name == word) return formatted("it is make's word %s", word);
+  }
+  return "";
+}
+
 std::string quoted_for_make(std::string_view name) {
   std::string quoted;
   for (size_t k = 0; k < name.size(); ++k) {
     char c = name[k];
-    if (c == ' ' || c == '\t') {
+    if (c == ' ') {
       // The backslashes before a blank are doubled, so that they stay
       // backslashes and the blank stays quoted.
       for (size_t back = k; back > 0 && name[back - 1] == '\\'; --back) quoted += '\\';
       quoted += '\\';
     } else if (c == '$') {
       quoted += '$';
-    } else if (c == '#') {
+    } else if (c == '#' || c == ':') {
       quoted += '\\';
     }
     quoted += c;
@@ -109,24 +184,13 @@ bool continues(std::string_view line) {
   return backslashes % 2 == 1;
 }
 
-// The messages of a dependency file's failures, by step, after the run's
-// last line or, before anything, after the banner ({lead}).
+// The messages of a dependency file's failures where they are its own
+// (file_replacement.cc has the others), after the run's last line or,
+// before anything, after the banner ({lead}).
 const FailureWords kDependencyFileFailures[] = {
-    {ReplacementProblem::Step::finding_target, "{lead}Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::link_refused, "{lead}Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::opening_target, "{lead}Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::own_file, "{lead}Error: dependency file {target} is {other}!\n"},
     {ReplacementProblem::Step::foreign_file,
      "{lead}Error: {target} is not a dependency file; it is left as it is!\n"},
-    {ReplacementProblem::Step::reading_target, "{lead}Error {error} reading file {target}!\n"},
-    {ReplacementProblem::Step::target_read_only, "{lead}Error {error} opening file {target} for write!\n"},
-    {ReplacementProblem::Step::claiming, "{lead}Error {error} opening file {temp} for write!\n"},
-    {ReplacementProblem::Step::waiting, "{lead}Error: {target} is held by another run; gave up waiting for it!\n"},
-    {ReplacementProblem::Step::writing, "{lead}Error {error} writing file {temp}!\n"},
-    {ReplacementProblem::Step::target_changed,
-     "{lead}Error: {target} changed while it was being rewritten; it is left as it is!\n"},
-    {ReplacementProblem::Step::renaming, "{lead}Error {error} renaming file {temp} to {target}!\n"},
-    {ReplacementProblem::Step::none, "{lead}Error {error} writing file {target}!\n"},
 };
 
 // The dependency file: its rules, written as they stand (make reads lines
@@ -181,24 +245,61 @@ bool holds_only_make_rules(TextReader& reader) {
   return is_rule_line(logical);
 }
 
-void plan_dependency_file(const DependencyOptions& options, RunFiles& files, const RunOutput& output,
-                          int failure_status) {
+namespace {
+
+// Ends the run when the dependency file of `options` cannot name one of
+// the names it would hold: the targets of -MT and -MQ, else those of
+// `names`, and the prerequisites, as they stand on disk.
+void refuse_names_not_carried(const DependencyOptions& options, const RuleNames& names, const char* lead,
+                              int failure_status) {
+  auto refuse = [&](const std::string& name, const std::string& problem) {
+    fatal(failure_status,
+          formatted("%sError: dependency file %s cannot name %s: %s!\n", lead, shown(options.path).c_str(),
+                    shown(name).c_str(), problem.c_str()),
+          {options.path, 0,
+           formatted("cannot name \"%s\": %s; make and ninja would not both read it back, so no dependency "
+                     "file is written",
+                     shown(name).c_str(), problem.c_str())});
+  };
+  auto check = [&](const std::string& name, RulePlace place) {
+    std::string problem = name_problem(name, place);
+    if (!problem.empty()) refuse(name, problem);
+  };
+  for (const std::string& target : options.targets) {
+    if (target.find('\n') != std::string::npos) refuse(target, "it holds a newline");
+  }
+  for (const std::string& target : options.quoted_targets) check(target, RulePlace::target);
+  if (options.targets.empty()) {
+    for (const std::string& target : names.targets) check(as_on_disk(target), RulePlace::target);
+  }
+  for (const std::string& prerequisite : names.prerequisites) {
+    std::string found = as_on_disk(prerequisite);
+    check(found, RulePlace::prerequisite);
+    if (options.phony_prerequisites) check(found, RulePlace::target);
+  }
+}
+
+}  // namespace
+
+void plan_dependency_file(const DependencyOptions& options, const RuleNames& known, RunFiles& files,
+                          const RunOutput& output, int failure_status) {
   if (options.path.empty() || !output.writes()) return;
   files.add(options.path, RunFiles::Role::dependency_file, "the dependency file " + shown(options.path));
   DependencyText text(failure_status, "");
   check_output(options.path, text, files);
+  refuse_names_not_carried(options, known, "", failure_status);
 }
 
-void write_dependency_file(const DependencyOptions& options, const std::vector<std::string>& targets,
-                           const std::vector<std::string>& prerequisites, const RunFiles& files, RunOutput& output,
-                           int failure_status) {
+void write_dependency_file(const DependencyOptions& options, const RuleNames& names, const RunFiles& files,
+                           RunOutput& output, int failure_status) {
   if (options.path.empty() || !output.writes()) return;
+  refuse_names_not_carried(options, names, "\n", failure_status);
   std::vector<std::string> rule_targets = options.targets;
   if (rule_targets.empty()) {
-    for (const std::string& target : targets) rule_targets.push_back(quoted_for_make(as_on_disk(target)));
+    for (const std::string& target : names.targets) rule_targets.push_back(quoted_for_make(as_on_disk(target)));
   }
   std::vector<std::string> found;
-  for (const std::string& prerequisite : prerequisites) found.push_back(as_on_disk(prerequisite));
+  for (const std::string& prerequisite : names.prerequisites) found.push_back(as_on_disk(prerequisite));
   DependencyText text(failure_status, "\n", dependency_text(rule_targets, found, options.phony_prerequisites));
   replace_file(options.path, temporary_file_of(options.path), text, files, output);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(DependencyFile, QuotesWhatMakeReadsSpecially) {
+TEST(DependencyFile, QuotesInTheFormMakeAndNinjaBothRead) {
   struct Case {
     const char* name;
     const char* quoted;
@@ -12,13 +12,59 @@ TEST(DependencyFile, QuotesWhatMakeReadsSpecially) {
   const Case cases[] = {
       {"LEVEL02.LEV", "LEVEL02.LEV"},
       {"my file.TXT", "my\\ file.TXT"},
-      {"a\tb", "a\\\tb"},
       {"cost$5", "cost$$5"},
       {"#1.LEV", "\\#1.LEV"},
+      {"co:lon/X:Y.LEV", "co\\:lon/X\\:Y.LEV"},
       {"dir\\ x", "dir\\\\\\ x"},  // a backslash before a blank is doubled
       {"dir\\x", "dir\\x"},        // elsewhere it stays as it is
+      {"caf\xe9/-x%(1)y", "caf\xe9/-x%(1)y"},
   };
   for (const Case& c : cases) EXPECT_EQ(quoted_for_make(c.name), c.quoted) << c.name;
+}
+
+TEST(DependencyFile, RefusesANameThatMakeAndNinjaWouldNotBothReadBack) {
+  using enum RulePlace;
+  const char* const special = "it begins with '.' and holds no '/', which make may read as a special target";
+  const char* const home = "it begins with '~', which make reads as a home folder";
+  struct Case {
+    const char* name;
+    RulePlace place;
+    const char* problem;  // empty: carried
+  };
+  const Case cases[] = {
+      {"co:lon/LEV01-10.TXT", prerequisite, ""},
+      {"lv cost/lv$cost/lv#cost", target, ""},
+      {"-x/a\\b/caf\xe9/(1)/{2}/!@+,~", target, ""},
+      {"50%/LEV01-10.TXT", prerequisite, ""},
+      {"50%/LEV01-10.TXT", target, "it holds '%', which makes a pattern of a target"},
+      {".hidden.TXT", prerequisite, ""},
+      {".SILENT", target, special},
+      {"./.SILENT", target, special},
+      {"sub/.x", target, ""},
+      {"st*ar/LEV01-10.TXT", prerequisite, "it holds '*'"},
+      {"qu?st", prerequisite, "it holds '?'"},
+      {"br[ack]et", prerequisite, "it holds '['"},
+      {"semi;colon", prerequisite, "it holds ';'"},
+      {"pi|pe", prerequisite, "it holds '|'"},
+      {"eq=ual", prerequisite, "it holds '='"},
+      {"it's", prerequisite, "it holds '''"},
+      {"new\nline", prerequisite, "it holds a newline"},
+      {"tab\there", prerequisite, "it holds a tab"},
+      {"cr\r", prerequisite, "it holds a carriage return"},
+      {"esc\x1b[2J", prerequisite, "it holds the control character 0x1b"},
+      {"a\\#b", prerequisite, "it holds '\\' before '#'"},
+      {"a\\:b", prerequisite, "it holds '\\' before ':'"},
+      {"a\\$b", prerequisite, "it holds '\\' before '$'"},
+      {"trailing\\", prerequisite, "it ends in '\\'"},
+      {"colon:", prerequisite, "it ends in ':'"},
+      {"lib(member)", prerequisite, "it ends in ')', which make reads as a member of an archive"},
+      {"blank ", prerequisite, "it ends in a blank"},
+      {"~/LEV01-10.TXT", prerequisite, home},
+      {"./~x/LEV01-10.TXT", prerequisite, home},
+      {"include", prerequisite, "it is make's word include"},
+      {"", prerequisite, "it is empty"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(name_problem(c.name, c.place), c.problem) << c.name;
 }
 
 TEST(DependencyFile, RuleWithEachPrerequisiteOnceAndEmptyRulesOnRequest) {

@@ -197,7 +197,11 @@ int run_tool(int argc, char** argv, const char* tool, int (*body)(const std::vec
   try {
     status = body(platform::command_line_arguments(argc, argv));
   } catch (const Failure& failure) {
-    print_output(failure.message);
+    if (failure.message_on_standard_error) {
+      print_diagnostic(failure.message);
+    } else {
+      print_output(failure.message);
+    }
     if (failure.usage_error) {
       print_diagnostic(usage_error_lines(tool, failure.diagnostic.text));
     } else if (!failure.diagnostic.text.empty()) {

@@ -55,6 +55,9 @@ struct Failure {
   // The message is the run's whole answer ("the help text"): when it cannot
   // be written, the run ends with exit_status::kAnswerNotWritten and says so.
   const char* answer = nullptr;
+  // The message goes to standard error, before the diagnostic: the run's
+  // standard output holds its answer alone (prando --list).
+  bool message_on_standard_error = false;
 };
 
 // Ends the run with `message` on standard output, `diagnostic` on standard
@@ -108,7 +111,8 @@ void print_diagnostic(const std::string& line);
 // Runs the tool named `tool` ("prando"): sets up the process
 // (platform::begin_run), hands the user's arguments to `body` and returns
 // the body's status when it completes; otherwise prints the failure's
-// message and diagnostic and returns its status. Standard
+// message (on standard output, or where the failure says) and diagnostic
+// and returns its status. Standard
 // output is flushed in both cases. A failed write to standard output does
 // not change the status, which tells about the files, but a warning on
 // standard error says that the report was lost (a dry run, a check or a

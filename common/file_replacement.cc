@@ -198,13 +198,38 @@ std::string message_of(std::string_view message, const ReplacementProblem& probl
   return text;
 }
 
-const FailureWords* words_of(std::span<const FailureWords> words, ReplacementProblem::Step step) {
-  const FailureWords* fallback = nullptr;
+// The messages of the steps that every output words alike; {lead} is the
+// output's. An output's own table comes first.
+const FailureWords kSharedFailureWords[] = {
+    {ReplacementProblem::Step::finding_target, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::link_refused, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::opening_target, "{lead}Error {error} opening file {target}!\n"},
+    {ReplacementProblem::Step::reading_target, "{lead}Error {error} reading file {target}!\n"},
+    {ReplacementProblem::Step::target_read_only, "{lead}Error {error} opening file {target} for write!\n"},
+    {ReplacementProblem::Step::claiming, "{lead}Error {error} opening file {temp} for write!\n"},
+    {ReplacementProblem::Step::waiting, "{lead}Error: {target} is held by another run; gave up waiting for it!\n"},
+    {ReplacementProblem::Step::writing, "{lead}Error {error} writing file {temp}!\n"},
+    {ReplacementProblem::Step::target_changed,
+     "{lead}Error: {target} changed while it was being rewritten; it is left as it is!\n"},
+    {ReplacementProblem::Step::renaming, "{lead}Error {error} renaming file {temp} to {target}!\n"},
+    {ReplacementProblem::Step::none, "{lead}Error {error} writing file {target}!\n"},
+};
+
+const FailureWords* row_of(std::span<const FailureWords> words, ReplacementProblem::Step step) {
   for (const FailureWords& row : words) {
     if (row.step == step) return &row;
-    if (row.step == ReplacementProblem::Step::none) fallback = &row;
   }
-  return fallback;
+  return nullptr;
+}
+
+// The row of `step`: the output's own, else the shared one; for a step
+// without either, the output's row of step none, else the shared one.
+const FailureWords* words_of(std::span<const FailureWords> words, ReplacementProblem::Step step) {
+  for (ReplacementProblem::Step each : {step, ReplacementProblem::Step::none}) {
+    if (const FailureWords* row = row_of(words, each); row != nullptr) return row;
+    if (const FailureWords* row = row_of(kSharedFailureWords, each); row != nullptr) return row;
+  }
+  return nullptr;
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ struct ReplacementProblem {
 // One row of an output's table of failure messages on standard output. In
 // `message`, {error} stands for the error number, {target} and {temp} for
 // the names shown, {other} for the run's other file that the target is,
-// {lead} and {line} for what OutputWords gives.
+// {lead} and {line} for what OutputWords gives. A step without a row in
+// the output's table has the row that every output shares ("{lead}Error
+// {error} opening file {target}!\n" and so on), or the row of step none.
 struct FailureWords {
   ReplacementProblem::Step step;  // none: every step without a row of its own
   const char* message;
@@ -49,7 +51,7 @@ struct FailureWords {
 // How an output tells its failures, asked for when one happens.
 struct OutputWords {
   int status;                            // the run's exit status
-  std::span<const FailureWords> table;   // the messages by step
+  std::span<const FailureWords> table;   // the messages by step, where they are the output's own
   const char* lead = "";                 // a line end where the failure follows a line left open
   long line = 0;                         // the line a read failure names
   Diagnostic not_its_kind = {};          // of a foreign file: why it is none of the output's kind (no file: the target)

@@ -27,8 +27,8 @@ namespace {
 
 using Step = ReplacementProblem::Step;
 
-// Every step has words of its own in the test's table, so that a test sees
-// where the replacement stopped.
+// The test's own words for the steps a test meets, so that it sees where
+// the replacement stopped; the others are the shared ones.
 const FailureWords kWords[] = {
     {Step::finding_target, "finding {target}: {error}\n"},
     {Step::opening_target, "opening {target}: {error}\n"},
@@ -372,8 +372,9 @@ TEST(WaitLimit, IsTheWholeNumberSetOrTheDefault) {
   }
 }
 
-// An output's table gives the message of a step, or its fallback row's; the
-// names are put in once, so that a name holding a token stays as it is.
+// An output's table gives the message of a step, the shared table that of
+// a step the output has no row for; the names are put in once, so that a
+// name holding a token stays as it is.
 TEST_F(FileReplacementTest, ComposesTheTablesMessageAndTheDiagnostic) {
   fs::create_directories(at("Levels/A.$$$"));
   TestText claiming("text");
@@ -383,7 +384,7 @@ TEST_F(FileReplacementTest, ComposesTheTablesMessageAndTheDiagnostic) {
     TestText writing("text");
     Ending full = replaced(at("Levels/{temp}.LEV"), writing);
     platform::faults::plant("");
-    EXPECT_EQ(full.message, "writing " + shown(at("Levels/{temp}.LEV").string()) + ": 28\n");
+    EXPECT_EQ(full.message, "<lead>Error 28 writing file " + shown(at("Levels/{temp}.$$$").string()) + "!\n");
   }
   try {
     TestText text("text");

@@ -114,21 +114,11 @@ void splice_level_file(TextReader& reader, TextWriter* out, std::string_view blo
 
 namespace {
 
-// The messages of a level file's failures (status 8), by step.
+// The messages of a level file's failures (status 8) where they are its
+// own (file_replacement.cc has the others).
 const FailureWords kLevelFileFailures[] = {
-    {ReplacementProblem::Step::finding_target, "Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::link_refused, "Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::opening_target, "Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::own_file, "Error: level file {target} is {other}!\n"},
     {ReplacementProblem::Step::reading_target, "\nError reading file {target} on line {line}!\n"},
-    {ReplacementProblem::Step::target_read_only, "Error {error} opening file {target} for write!\n"},
-    {ReplacementProblem::Step::claiming, "Error {error} opening file {temp} for write!\n"},
-    {ReplacementProblem::Step::waiting, "Error: {target} is held by another run; gave up waiting for it!\n"},
-    {ReplacementProblem::Step::writing, "Error {error} writing file {temp}!\n"},
-    {ReplacementProblem::Step::target_changed,
-     "Error: {target} changed while it was being rewritten; it is left as it is!\n"},
-    {ReplacementProblem::Step::renaming, "Error {error} renaming file {temp} to {target}!\n"},
-    {ReplacementProblem::Step::none, "Error {error} writing file {target}!\n"},
 };
 
 // The level file of one background: its old text with the new block, or

@@ -196,22 +196,11 @@ bool holds_a_picture(TextReader& existing) {
 
 namespace {
 
-// The messages of a picture's failures (status 8), by step.
+// The messages of a picture's failures (status 8) where they are its own
+// (file_replacement.cc has the others).
 const FailureWords kPictureFailures[] = {
-    {ReplacementProblem::Step::finding_target, "Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::link_refused, "Error {error} opening file {target}!\n"},
-    {ReplacementProblem::Step::opening_target, "Error {error} opening file {target}!\n"},
     {ReplacementProblem::Step::own_file, "Error: picture {target} is {other}!\n"},
     {ReplacementProblem::Step::foreign_file, "Error: {target} is not a picture; it is left as it is!\n"},
-    {ReplacementProblem::Step::reading_target, "Error {error} reading file {target}!\n"},
-    {ReplacementProblem::Step::target_read_only, "Error {error} opening file {target} for write!\n"},
-    {ReplacementProblem::Step::claiming, "Error {error} opening file {temp} for write!\n"},
-    {ReplacementProblem::Step::waiting, "Error: {target} is held by another run; gave up waiting for it!\n"},
-    {ReplacementProblem::Step::writing, "Error {error} writing file {temp}!\n"},
-    {ReplacementProblem::Step::target_changed,
-     "Error: {target} changed while it was being rewritten; it is left as it is!\n"},
-    {ReplacementProblem::Step::renaming, "Error {error} renaming file {temp} to {target}!\n"},
-    {ReplacementProblem::Step::none, "Error {error} writing file {target}!\n"},
 };
 
 // The picture as an output: its SVG text, written as it stands (an SVG

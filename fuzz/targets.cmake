@@ -6,13 +6,15 @@
 # kind.
 #
 # Kinds: exports (drawing exports), prando_levels and toskaren_levels (level
-# files, as each tool's cases hold them), arguments (command lines).
+# files, as each tool's cases hold them), arguments (command lines, whose
+# words also serve as names for a dependency file's rule).
 set(FUZZ_TARGETS
   "export_reader_fuzz export_reader_fuzz.cc - exports"
   "export_selection_fuzz export_reader_fuzz.cc EXPORT_SELECTION exports"
   "level_splice_fuzz level_splice_fuzz.cc - prando_levels"
   "toskaren_body_fuzz toskaren_body_fuzz.cc - toskaren_levels"
-  "level_arguments_fuzz level_arguments_fuzz.cc - arguments")
+  "level_arguments_fuzz level_arguments_fuzz.cc - arguments"
+  "dependency_names_fuzz dependency_names_fuzz.cc - arguments")
 
 # The parts of one entry of FUZZ_TARGETS: FUZZ_NAME, FUZZ_SOURCE,
 # FUZZ_DEFINITION (empty for none) and FUZZ_KIND, in the caller's scope.

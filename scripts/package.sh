@@ -98,13 +98,15 @@ expected_files() {
   for name in copyright changelog.gz README.md.gz CHANGELOG.md.gz docs/performance.md.gz docs/reliability.md.gz \
     docs/level02.svg \
     examples/Makefile examples/build.ninja examples/LEV01-10.DRW examples/LEV01-10.TXT examples/LEV11-20.DRW \
-    examples/LEVEL02.LEV; do
+    examples/LEV11-20.TXT examples/LEVEL02.LEV; do
     echo "$doc/$name"
   done
   for name in prando toskaren; do
     echo "share/bash-completion/completions/$name"
     echo "share/zsh/vendor-completions/_$name"
   done
+  echo "share/bash-completion/completions/level-tools"
+  echo "share/zsh/vendor-completions/_level_tools_names"
   for page in man/*.[1-9]; do
     [ -e "$page" ] || continue
     echo "share/man/man${page##*.}/$(basename "$page").gz"
@@ -172,6 +174,12 @@ run_sample() {
   (cd "$scratch/$1" && env -i "$2/prando" 1-3 && env -i "$3/toskaren" 1-3) >"$scratch/$1.out"
 }
 run_sample built "$build/extractor" "$build/builder"
+# The main levels file of the examples, made by the built tools by hand.
+mkdir "$scratch/examples-built"
+cp examples/LEV01-10.TXT examples/LEV11-20.TXT examples/LEVEL02.LEV "$scratch/examples-built"
+(cd "$scratch/examples-built" && "$build/extractor/prando" -q LEV01-10.TXT && "$build/extractor/prando" -q LEV11-20.TXT &&
+  "$build/builder/toskaren" -q 1-3 11-12) >"$scratch/examples-built.out" 2>&1 ||
+  fail "the built tools on the examples failed: $(cat "$scratch/examples-built.out")"
 for package in deb tgz; do
   top=$scratch/$package
   [ "$package" = deb ] && top=$scratch/deb/usr
@@ -196,6 +204,17 @@ for package in deb tgz; do
   for page in $(expected_files | grep '^share/man/'); do
     name=$(basename "$page" .gz)
     zcat "$top/$page" | cmp -s - "man/$name" || fail "the $package package's $page is not man/$name"
+  done
+  # Its examples, copied as the manual page says (with their times), build
+  # with make and with ninja, with its tools and no converter on PATH.
+  for builder in make ninja; do
+    copy=$scratch/examples-$package-$builder
+    mkdir "$copy"
+    cp -p "$top/share/doc/level-tools/examples"/* "$copy"
+    (cd "$copy" && env -i PATH="$top/bin:/usr/bin:/bin" timeout 120 "$builder") >"$copy.out" 2>&1 ||
+      fail "$builder on the $package package's examples failed: $(cat "$copy.out")"
+    cmp -s "$copy/LEVELS.INC" "$scratch/examples-built/LEVELS.INC" ||
+      fail "$builder on the $package package's examples made another LEVELS.INC"
   done
 done
 

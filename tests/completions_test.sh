@@ -3,7 +3,11 @@
 # its tool's completion (`complete -p`), and what bash and zsh (where it is
 # installed) offer in a folder of exports, level files and other files:
 # options, exports and main levels files in any case as the first argument
-# only, level files by their names.
+# only, level files by their names. Names are data: a background label that
+# holds the shell's syntax is offered as it stands and runs nothing, a file
+# name with a blank is offered whole and one with a newline not in pieces,
+# and what a TAB puts on the line, in a real bash and zsh, reads back as the
+# very name.
 #   completions_test.sh COMPLETIONS_DIR TOOL_DIR...
 set -euo pipefail
 completions=$(cd "$1" && pwd)
@@ -22,21 +26,28 @@ done
 
 # The zsh completions parse, where zsh is installed.
 if command -v zsh >/dev/null; then
-  for tool in prando toskaren; do
-    zsh -n "$completions/_$tool" || fail "the zsh completion _$tool does not parse"
+  for file in _prando _toskaren _level_tools_names; do
+    zsh -n "$completions/$file" || fail "the zsh completion $file does not parse"
   done
 fi
 
 # offered TOOL WORD...: what the completion offers for the last WORD, in
-# the folder $folder (the scratch folder unless set), sorted, on one line.
+# the folder $folder (the scratch folder unless set), called as bash calls
+# it: the line typed, its words joined by blanks, and the part of the last
+# word after its last ':' or '=', which readline replaces. Each entry is
+# what goes into the line, quoted as the shell reads it back, a folder with
+# a '/'; sorted, on one line.
 offered() {
   local tool=$1
   shift
   (cd "${folder:-$scratch}" && bash -c '
     source "$1"; tool=$2; shift 2
     COMP_WORDS=("$tool" "$@"); COMP_CWORD=$#
-    "_$tool" "$tool" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "' - "$completions/$tool" "$tool" "$@")
+    COMP_LINE=$tool; for word in "$@"; do COMP_LINE+=" $word"; done; COMP_POINT=${#COMP_LINE}
+    replaced=${COMP_WORDS[COMP_CWORD]}; replaced=${replaced##*[:=]}
+    "_$tool" "$tool" "$replaced" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "' \
+    - "$completions/$tool" "$tool" "$@")
 }
 
 mkdir "$scratch/sub"
@@ -55,16 +66,17 @@ done <<'ROWS'
 -M -MP -MQ -MT|prando|-M
 --unmatched|prando|--u
 --show --svg|prando|--s
-levels.svg sub|prando|--svg 
-LEV01-10.TXT lev11-20.txt sub|prando|--svg levels.svg 
+levels.svg sub/|prando|--svg 
+LEV01-10.TXT lev11-20.txt sub/|prando|--svg levels.svg 
 LEV01-10.TXT|prando|L
-LEV01-10.TXT lev11-20.txt sub|prando|
+LEV01-10.TXT lev11-20.txt sub/|prando|
 dep.d|prando|-M de
 lev11-20.txt|prando|-e l
+lev11-20.txt|prando|--export=l
 |prando|-- -
 --check|toskaren|--ch
 |toskaren|--un
-LEVEL02 MAIN.INC level05 old.inc sub|toskaren|
+LEVEL02 MAIN.INC level05 old.inc sub/|toskaren|
 LEVEL02 level05|toskaren|OUT.INC 
 LEVEL02 level05|toskaren|-n 2 
 MAIN.INC|toskaren|M
@@ -86,6 +98,7 @@ levels.svg sub|prando --svg
 -M -MP -MQ -MT|prando -M
 LEV01-10.TXT lev11-20.txt sub|prando 
 lev11-20.txt|prando -e l
+lev11-20.txt|prando --export=l
 --check|toskaren --ch
 LEVEL02 MAIN.INC level05 old.inc sub|toskaren 
 LEVEL02 level05|toskaren OUT.INC 
@@ -117,5 +130,58 @@ level01 level02 level03|--export ./LEV01-10.TXT
 level01 level02 level03|-n 5 l
 level02|-- 1 level02
 ROWS
+
+# Names that hold the shell's syntax: an export whose labels are a$(>PW),
+# lv$(id) and lv cost, a file name with a blank and one with a newline, a
+# folder with a colon, a level file with one. Nothing offered is run or
+# expanded, so no file appears in the folder.
+folder=$scratch/names
+mkdir -p "$folder/co:lon"
+relabelled "$(dirname "$0")/../examples/LEV01-10.TXT" 'a$(>PW)' 'lv$(id)' 'lv cost' >"$folder/PACK.TXT"
+touch "$folder/sp ace.TXT" "$folder/new"$'\n'"line.TXT" "$folder/co:lon/LEV01-10.TXT" "$folder/X:Y.LEV"
+listing() { (cd "$folder" && find . | LC_ALL=C sort); }
+before=$(listing)
+while IFS='|' read -r want tool words; do
+  read -ra typed <<<"$words"
+  [[ -z $words || $words == *' ' ]] && typed+=("")
+  got=$(offered "$tool" "${typed[@]}")
+  [ "$got" = "$want" ] || fail "$tool ${words}<TAB> among the names offers '$got', not '$want'"
+done <<'ROWS'
+PACK.TXT a\$\(\>pw\) co:lon/ lv\ cost lv\$\(id\) sp\ ace.TXT|prando|
+lv\ cost lv\$\(id\)|prando|PACK.TXT lv
+lv\$\(id\)|prando|PACK.TXT lv\$
+sp\ ace.TXT|prando|--export=sp
+lon/|prando|co:l
+lon/LEV01-10.TXT|prando|-e co:lon/L
+X:Y|toskaren|OUT.INC X
+ROWS
+if command -v zsh >/dev/null; then
+  while IFS='|' read -r want words; do
+    got=$(cd "$folder" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "$words" |
+      paste -sd " ")
+    [ "$got" = "$want" ] || fail "zsh: ${words}<TAB> among the names offers '$got', not '$want'"
+  done <<'ROWS'
+lv\ cost lv\$\(id\)|prando PACK.TXT lv
+a\$\(\>pw\)|prando PACK.TXT a
+X:Y|toskaren OUT.INC X
+ROWS
+  # What a TAB puts on the line, in bash and in zsh, read back as the shell
+  # reads the line: each word between < and >.
+  for shell in bash zsh; do
+    while IFS='|' read -r want line; do
+      got=$(cd "$folder" && LC_ALL=C timeout 30 zsh -f "$support/completed_line.zsh" "$shell" "$completions" "$line" |
+        paste -sd " ")
+      [ "$got" = "$want" ] || fail "$shell: ${line}<TAB> gives '$got', not '$want'"
+    done <<'ROWS'
+<prando> <sp ace.TXT>|prando sp
+<prando> <--export=sp ace.TXT>|prando --export=sp
+<prando> <PACK.TXT> <lv cost>|prando PACK.TXT lv\ c
+<prando> <PACK.TXT> <lv$(id)>|prando PACK.TXT lv\$
+<prando> <PACK.TXT> <a$(>pw)>|prando PACK.TXT a
+<toskaren> <OUT.INC> <X:Y>|toskaren OUT.INC X
+ROWS
+  done
+fi
+[ "$(listing)" = "$before" ] || fail "completing made files: $(listing)"
 
 finish "completion"

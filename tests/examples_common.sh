@@ -2,7 +2,9 @@
 # (EXAMPLES_DIR TOOL_DIR...): the tools on PATH, a scratch folder removed at
 # the end, fail and finish, and in $scratch/by-hand and $scratch/by-hand-13
 # what the tools give when run by hand, one step after another, on the
-# examples and on them with level13 (a copy of level11) added to LEV11-20.DRW.
+# examples and on them with level13 (a copy of level11) added to
+# LEV11-20.DRW; in $scratch/by-hand-names, on them with LEV21-30.TXT, an
+# export with no drawing whose labels make and ninja read specially.
 set -euo pipefail
 examples=$1
 shift
@@ -19,6 +21,9 @@ same_as_by_hand() {
   done
 }
 add_level13() { sed -n '/^background level11/,/^background level12/p' "$1" | sed '$d' | sed 's/level11/level13/' >>"$1"; }
+# The labels of LEV21-30.TXT, and their level files.
+names=('lv$cost' 'lv#cost' 'lv cost')
+named_levels=('LV$COST.LEV' 'LV#COST.LEV' 'LV COST.LEV')
 
 mkdir "$scratch/by-hand"
 cp "$examples"/* "$scratch/by-hand"
@@ -34,3 +39,15 @@ mkdir "$scratch/by-hand-13"
 cp "$scratch/by-hand"/* "$scratch/by-hand-13"
 add_level13 "$scratch/by-hand-13/LEV11-20.DRW"
 (cd "$scratch/by-hand-13" && fentalor LEV11-20 && prando LEV11-20.TXT && toskaren 1-3 11-13) >/dev/null
+mkdir "$scratch/by-hand-names"
+cp "$scratch/by-hand"/* "$scratch/by-hand-names"
+relabelled "$examples/LEV01-10.TXT" "${names[@]}" >"$scratch/by-hand-names/LEV21-30.TXT"
+(cd "$scratch/by-hand-names" && prando LEV21-30.TXT && toskaren 1-3 11-12 "${names[@]}") >/dev/null
+# same_names_as_by_hand WHAT: the main levels file and the level files of
+# the labels here are those of by-hand-names.
+same_names_as_by_hand() {
+  local file
+  for file in LEVELS.INC "${named_levels[@]}"; do
+    cmp -s "$file" "$scratch/by-hand-names/$file" || fail "$1: $file differs from the tools run by hand"
+  done
+}

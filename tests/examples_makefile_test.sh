@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs examples/Makefile on a scratch copy of examples/, with the built tools
-# and the stand-in converter on PATH: what the first make builds (with -j8),
-# that a second does nothing (and make -q and make -n agree), what a drawing
-# changed where no level sees it remakes (its export and list only) and what
-# one changed in a level remakes, that a background added to a drawing joins
-# the game with no edit of the Makefile and leaves it when removed, what
-# `make check` says and `make clean` removes, and what each failing step
-# leaves for the next make.
+# and the stand-in converter on PATH, every make under a time limit: what
+# the first make builds (with -j8), quietly, that a second does nothing (and
+# make -q and make -n agree), what a drawing changed where no level sees it
+# remakes (its export and list only) and what one changed in a level
+# remakes, that a background added to a drawing joins the game with no edit
+# of the Makefile and leaves it when removed, that labels holding '$', '#'
+# and a blank build and rest, that a level file renamed in another case is
+# rewritten where it stands, that a build that cannot go on stops with an
+# error and never loops, what `make check` says and `make clean` removes,
+# and what each failing step leaves for the next make.
 #   examples_makefile_test.sh EXAMPLES_DIR TOOL_DIR...
 source "$(dirname "$0")/examples_common.sh"
 
@@ -17,24 +20,25 @@ older_than_now='2024-01-01 12:00'
 age_all() { touch -d "$old" ./*; }
 remade() { find . -maxdepth 1 -type f -newermt '2024-01-02' -printf '%f\n' | sort | tr '\n' ' '; }
 stamps() { find . -maxdepth 1 -type f -printf '%f %i %T@\n' | sort; }
-run_make() { make "$@" >"$scratch/make.out" 2>&1; }
-made='LEV01-10.TXT LEV01-10.d LEV01-10.levels LEV11-20.TXT LEV11-20.d LEV11-20.levels LEVEL01.LEV LEVEL02.LEV
-LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC LEVELS.d LEVELS.stamp'
+# Every make runs under a time limit: one that does not end fails.
+run_make() { timeout 120 make "$@" >"$scratch/make.out" 2>&1; }
+made='LEV01-10.TXT LEV01-10.d LEV01-10.levels LEV01-10.list LEV11-20.TXT LEV11-20.d LEV11-20.levels LEV11-20.list
+LEVEL01.LEV LEVEL02.LEV LEVEL03.LEV LEVEL11.LEV LEVEL12.LEV LEVELS.INC LEVELS.d LEVELS.stamp'
 made=$(echo $made)
 # A make that has nothing to do says nothing, and make -q and make -n agree.
 nothing_to_do() {
   run_make || fail "$1: the make failed: $(cat "$scratch/make.out")"
   [ ! -s "$scratch/make.out" ] || fail "$1: the make did something: $(cat "$scratch/make.out")"
-  make -q || fail "$1: make -q says something is out of date"
-  [ -z "$(make -n 2>&1)" ] || fail "$1: make -n prints work: $(make -n 2>&1)"
+  timeout 120 make -q || fail "$1: make -q says something is out of date"
+  [ -z "$(timeout 120 make -n 2>&1)" ] || fail "$1: make -n prints work: $(timeout 120 make -n 2>&1)"
 }
 
 mkdir "$scratch/make"
 cp "$examples"/* "$scratch/make"
 cd "$scratch/make"
 
-# The first make: both drawings are newer than their exports (one export is
-# missing), so everything is built.
+# The first make: both drawings are newer than their exports, so
+# everything is built, and the tools say nothing of it (-q).
 age_all
 touch -d "$older_than_now" LEV01-10.DRW LEV11-20.DRW
 if ! run_make -j8; then
@@ -43,6 +47,8 @@ if ! run_make -j8; then
 fi
 [ "$(remade)" = "$made " ] || fail "the first make remade '$(remade)', not '$made '"
 grep -q 'Updating' "$scratch/make.out" && fail "prando ran the converter itself: the export was not made first"
+grep -q -e 'Processing file' -e 'Building main level file' "$scratch/make.out" &&
+  fail "the tools printed their progress: $(cat "$scratch/make.out")"
 same_as_by_hand "the first make"
 
 # The second make, on what the first one left: nothing to do.
@@ -108,6 +114,52 @@ for file in LEVEL03.LEV LEVELS.INC; do
   run_make || fail "the make after removing $file failed: $(cat "$scratch/make.out")"
   same_as_by_hand "the make after removing $file"
 done
+
+# Labels that make reads specially, in an export with no drawing: the
+# build takes them up, and make, make -q and make -n then rest.
+relabelled LEV01-10.TXT "${names[@]}" >LEV21-30.TXT
+run_make || fail "the make after adding LEV21-30.TXT failed: $(cat "$scratch/make.out")"
+same_names_as_by_hand "the make after adding LEV21-30.TXT"
+nothing_to_do "the make after adding LEV21-30.TXT"
+# A level file renamed in another case is the one rewritten, and listed as
+# it stands: the build rests.
+mv LEVEL02.LEV level02.lev
+touch LEV01-10.DRW
+run_make || fail "the make after renaming LEVEL02.LEV failed: $(cat "$scratch/make.out")"
+cmp -s level02.lev "$scratch/by-hand/LEVEL02.LEV" || fail "level02.lev is not the level file made by hand"
+[ ! -e LEVEL02.LEV ] || fail "the make wrote LEVEL02.LEV beside level02.lev"
+nothing_to_do "the make after renaming LEVEL02.LEV"
+mv level02.lev LEVEL02.LEV
+run_make || fail "the make after renaming level02.lev back failed: $(cat "$scratch/make.out")"
+# A label that no dependency file carries stops the build with an error, on
+# every make, and never loops.
+relabelled LEV01-10.TXT 'lv*cost' level32 level33 >LEV31-40.TXT
+for attempt in first second; do
+  status=0
+  run_make || status=$?
+  [ "$status" != 0 ] && [ "$status" != 124 ] || fail "$attempt make with lv*cost ended with $status"
+  grep -qF "cannot name LV*COST.LEV: it holds '*'" "$scratch/make.out" ||
+    fail "$attempt make with lv*cost did not say why: $(cat "$scratch/make.out")"
+done
+rm -f LEV31-40.* 'LV*COST.LEV' LEVEL32.LEV LEVEL33.LEV
+# A list that names a level file prando did not write (here by a prando
+# whose list is in lower case) stops the build with an error: read again,
+# the make would find it missing without end.
+printf '%s\n' '#!/bin/sh' \
+  'if [ "$1" = --list ]; then prando "$@" | tr A-Z a-z; else exec prando "$@"; fi' >"$scratch/lower-case-list"
+chmod +x "$scratch/lower-case-list"
+touch LEV21-30.TXT
+status=0
+run_make PRANDO="$scratch/lower-case-list" || status=$?
+[ "$status" != 0 ] && [ "$status" != 124 ] || fail "the make with a list in lower case ended with $status"
+grep -qF 'prando --list names lv$cost.lev, which prando did not write' "$scratch/make.out" ||
+  fail "the make with a list in lower case did not say why: $(cat "$scratch/make.out")"
+run_make || fail "the make after the list in lower case failed: $(cat "$scratch/make.out")"
+same_names_as_by_hand "the make after the list in lower case"
+nothing_to_do "the make after the list in lower case"
+rm -f LEV21-30.* "${named_levels[@]}"
+run_make || fail "the make after removing LEV21-30.TXT failed: $(cat "$scratch/make.out")"
+same_as_by_hand "the make after removing LEV21-30.TXT"
 
 # make check: makes nothing, and fails with the worst status of the tools'
 # checks: 0 when all is up to date; 1 when the main levels file is out of

@@ -1,0 +1,3 @@
+stamp\:1: LEVEL02.LEV
+
+LEVEL02.LEV:
