@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the .deb and .tar.gz packages with CPack (in build/package), and
-# the Windows .zip with MinGW-w64 (in build/package-win64), each twice, the
-# second time in another folder (build/package-again,
-# build/package-win64-again), and checks that the two builds of each are the
+# Builds the .tar.gz package with CPack (in build/package), the .deb (in
+# build/package-deb), and the Windows .zip with MinGW-w64 (in
+# build/package-win64), each twice, the second time in another folder
+# (build/package-again, build/package-deb-again, build/package-win64-again),
+# and checks that the two builds of each are the
 # same byte for byte: SOURCE_DATE_EPOCH is the time of the commit. Then it
 # checks the .deb and the .tar.gz: lintian reports nothing on the .deb, not
 # even its informational and pedantic tags; each package holds both tools,
@@ -11,7 +12,8 @@
 # stand-in converter; every relative link of the installed Markdown files
 # leads to an installed file; the tools of each package are hardened (stack
 # protector, fortified calls, full RELRO and BIND_NOW) and carry no .comment
-# section; the tools unpacked from each package run, and write what the
+# section; the .deb's tools load the shared C++ runtime, the .tar.gz's
+# have it linked in; the tools unpacked from each package run, and write what the
 # built tools write; the completions unpacked make the tools' completions.
 # (scripts/test-windows.sh checks what the .zip holds.)
 set -euo pipefail
@@ -32,28 +34,34 @@ fi
 export SOURCE_DATE_EPOCH TZ=UTC
 umask 022
 
-# build_packages FOLDER [CMAKE OPTION...]: the packages of a build in
-# FOLDER, made anew.
+# build_packages FOLDER GENERATOR [CMAKE OPTION...]: the package of
+# CPack's GENERATOR (DEB, TGZ, ZIP) of a build in FOLDER, made anew.
 build_packages() {
-  local folder=$1
-  shift
+  local folder=$1 generator=$2
+  shift 2
   cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEVEL_TOOLS_TESTS=OFF \
     -DLEVEL_TOOLS_WERROR="${LEVEL_TOOLS_WERROR:-OFF}" "$@" >/dev/null
   cmake --build "$folder" -j "$(nproc)" >/dev/null
   rm -f "$folder"/*.deb "$folder"/*.tar.gz "$folder"/*.zip
-  (cd "$folder" && cpack >"$folder/cpack.log" 2>&1) || {
+  (cd "$folder" && cpack -G "$generator" >"$folder/cpack.log" 2>&1) || {
     cat "$folder/cpack.log"
     exit 1
   }
 }
 windows=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
 echo "== two builds of each package, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
-build_packages "$build"
-build_packages "$build-again"
-build_packages "$build-win64" "${windows[@]}"
-build_packages "$build-win64-again" "${windows[@]}"
+# The .tar.gz carries tools with the C++ runtime linked in, as every build
+# of the project makes them; the .deb's use Debian's shared runtime
+# libraries, as Debian's packages do.
+deb_build=(-DLEVEL_TOOLS_STATIC_RUNTIME=OFF)
+build_packages "$build" TGZ
+build_packages "$build-again" TGZ
+build_packages "$build-deb" DEB "${deb_build[@]}"
+build_packages "$build-deb-again" DEB "${deb_build[@]}"
+build_packages "$build-win64" ZIP "${windows[@]}"
+build_packages "$build-win64-again" ZIP "${windows[@]}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb=$build/level-tools_${version}_$(dpkg --print-architecture).deb
+deb=$build-deb/level-tools_${version}_$(dpkg --print-architecture).deb
 tgz=$build/level-tools-$version-Linux.tar.gz
 zip=$build-win64/level-tools-$version-win64.zip
 echo "== packages of version $version: $(basename "$deb") $(basename "$tgz") $(basename "$zip")"
@@ -160,6 +168,20 @@ check_hardened() {
   return 0
 }
 
+# check_runtime PROGRAM SHARED: the C++ runtime library is one that PROGRAM
+# loads (SHARED yes) or linked into it (no); the C library is always shared.
+check_runtime() {
+  local name=${1#"$scratch"/} needed
+  needed=$(readelf -dW "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  grep -q '^libc\.so' <<<"$needed" || fail "$name does not load the shared C library"
+  if [ "$2" = yes ]; then
+    grep -q '^libstdc++\.so' <<<"$needed" || fail "$name does not load Debian's shared C++ runtime"
+  else
+    grep -Eq '^(libstdc\+\+|libgcc_s)\.so' <<<"$needed" && fail "$name loads the C++ runtime: $(paste -sd ' ' <<<"$needed")"
+  fi
+  return 0
+}
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/deb"
@@ -183,7 +205,10 @@ cp examples/LEV01-10.TXT examples/LEV11-20.TXT examples/LEVEL02.LEV "$scratch/ex
 for package in deb tgz; do
   top=$scratch/$package
   [ "$package" = deb ] && top=$scratch/deb/usr
-  for tool in prando toskaren; do check_hardened "$top/bin/$tool"; done
+  for tool in prando toskaren; do
+    check_hardened "$top/bin/$tool"
+    check_runtime "$top/bin/$tool" "$([ "$package" = deb ] && echo yes || echo no)"
+  done
   zcat "$top/share/doc/level-tools/README.md.gz" | sed 's/\.md\.gz/.md/g' | cmp -s - README.md ||
     fail "the $package package's README.md.gz is not README.md with links to the names installed"
   check_links "$top"
