@@ -735,9 +735,9 @@ TEST(FolderListings, OnePerFolderPerRun) {
 // Memory that runs out at any moment of a run: the run ends with "Out of
 // memory!" and status 9, or completes, and never ends by a signal, leaves
 // the target neither its old nor its new text, or leaves a temporary file.
-// The limits start where the program's loader first lets it run and go up
-// in small steps there, where one allocation more or less decides, then in
-// larger steps up to enough for the whole run.
+// The limits start where the program's loader first lets it run (its
+// `--version` works) and go up in small steps there, where one allocation
+// more or less decides, then in larger steps up to enough for the whole run.
 TEST(OutOfMemory, EndsWithStatus9AndLosesNothing) {
 #ifdef RELIABILITY_SANITIZED_TOOLS
   GTEST_SKIP() << "the sanitizers' runtime needs more address space than any limit leaves";
@@ -765,14 +765,28 @@ TEST(OutOfMemory, EndsWithStatus9AndLosesNothing) {
     };
     const long long kCoarseStep = 64 << 10;
     const long long kFineStep = 4 << 10;
-    long long lowest = 1 << 20;
-    RunResult result;
-    while (lowest < 64 << 20 && !run_under(lowest, result)) lowest += kCoarseStep;
+    // Whether the program gets as far as its own code under `limit`, told
+    // by `--version`: below that, the loader gives up, with a status of its
+    // own or by a signal before the program's first instruction, which no
+    // program can help.
+    auto starts_under = [&](long long limit) {
+      RunOptions options;
+      options.memory_limit = limit;
+      options.quiet_standard_error = true;
+      try {
+        RunResult started = run_tool(tool_path(tool), {"--version"}, scene.folder, options);
+        return started.exited && started.status == 0;
+      } catch (const std::runtime_error&) {
+        return false;
+      }
+    };
+    long long lowest = 512 << 10;
+    while (lowest < 64 << 20 && !starts_under(lowest)) lowest += kCoarseStep;
     ASSERT_LT(lowest, 64 << 20) << "the program never started";
+    RunResult result;
     int out_of_memory = 0;
     int completed = 0;
-    for (long long limit = lowest - kCoarseStep; completed < 8; limit += limit < lowest + (1 << 20) ? kFineStep
-                                                                                               : kCoarseStep) {
+    for (long long limit = lowest; completed < 8; limit += limit < lowest + (1 << 20) ? kFineStep : kCoarseStep) {
       SCOPED_TRACE("address space of " + std::to_string(limit >> 10) + " KiB");
       if (!run_under(limit, result)) continue;
       ASSERT_TRUE(result.exited) << describe(result);
