@@ -12,12 +12,9 @@ namespace {
 
 // The file at `path` as open_for_reading finds it (ignoring case, a
 // regular file only), with its modification time at the file system's full
-// precision; none (exists false) when it cannot be opened.
-platform::FileIdentity stamp_of(const std::string& path) {
-  int error = 0;
-  platform::File file = platform::open_for_reading(path, error);
-  return file.is_open() ? platform::identity_of(file) : platform::FileIdentity();
-}
+// precision, looked at without opening it: an export is opened once, by
+// its reading. None (exists false) where no regular file stands.
+platform::FileIdentity stamp_of(const std::string& path) { return platform::identity_found(path); }
 
 // The drawing is newer than its export, or the export has no stamp. A
 // drawing without a stamp never regenerates, whatever the export's state.

@@ -333,6 +333,17 @@ FileIdentity identity_at(const std::string& path) {
   return identity_from(info);
 }
 
+FileIdentity identity_found(const std::string& path) {
+  std::string resolved;
+  LastLook last;
+  int error = 0;
+  if (!resolve(path, resolved, last, error) || last.missing) return FileIdentity();
+  // The look that found the name is the file's own, unless it saw a link.
+  struct stat info = last.info;
+  if ((!last.found || S_ISLNK(info.st_mode)) && ::stat(resolved.c_str(), &info) != 0) return FileIdentity();
+  return S_ISREG(info.st_mode) ? identity_from(info) : FileIdentity();
+}
+
 bool read_link(const std::string& path, std::string& target, int& error) {
   std::vector<char> text(256);
   for (;;) {

@@ -231,6 +231,14 @@ FileIdentity identity_at(const std::string& path) {
   return identity;
 }
 
+FileIdentity identity_found(const std::string& path) {
+  // A look at the name alone would take a folder or a device too: the
+  // file is opened as a reading would open it, and closed.
+  int error = 0;
+  File file = open_for_reading(path, error);
+  return file.is_open() ? identity_of(file) : FileIdentity();
+}
+
 bool look_at(const std::string& path, Entry& entry, int& error, Spelling spelling) {
   if (spelling == Spelling::any_case) {
     std::string resolved;

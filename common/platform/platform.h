@@ -119,6 +119,12 @@ struct FileIdentity {
 FileIdentity identity_of(const File& file);
 FileIdentity identity_at(const std::string& path);
 
+// The identity of the regular file that open_for_reading finds at `path`
+// (ignoring case, through links), looked at without opening it, so that a
+// file whose time alone is asked for costs no open; exists is false where
+// no regular file stands.
+FileIdentity identity_found(const std::string& path);
+
 // A digest (FNV-1a, 64 bits) of the whole text of the file at `path`, when
 // that is the file `found`: for telling two states of a file apart where
 // its times cannot. False when it cannot be read to its end.

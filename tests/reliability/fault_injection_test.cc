@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -224,6 +225,20 @@ std::string level_file_not_readable(Scene& scene) {
   return "";
 }
 
+// An export that the user may not read, beside a drawing older than it: the
+// export is not out of date, so no converter runs, and the run fails as
+// for any export it cannot open.
+std::string export_not_readable_beside_its_drawing(Scene& scene) {
+  lay_out(scene);
+  fs::permissions(scene.folder, fs::perms::all);
+  without_root(scene);
+  write_bytes(scene.folder / "LEV01-10.DRW", "");
+  fs::last_write_time(scene.folder / "LEV01-10.DRW",
+                      fs::last_write_time(scene.folder / "LEV01-10.TXT") - std::chrono::hours(24));
+  fs::permissions(scene.folder / "LEV01-10.TXT", fs::perms::none);
+  scene.undo = [&scene]() { fs::permissions(scene.folder / "LEV01-10.TXT", fs::perms::owner_read); };
+  return "";
+}
 
 // Another user's file that this user may not write, in a folder where the
 // user may make and rename files: the folder's rights do not let the run
@@ -482,6 +497,13 @@ std::vector<Fault> faults() {
        formatted("Error %d opening file LEVEL02.$$$ for write!\n", EACCES), Target::kept, kPrandoFolder},
       {"level file not readable", p, level_file_not_readable, k8,
        formatted("Error %d opening file LEVEL02.LEV!\n", EACCES), Target::kept, kPrandoFolder},
+      {"export not readable beside its older drawing",
+       p,
+       export_not_readable_beside_its_drawing,
+       prando_status::kExportNotOpened,
+       formatted("Error %d opening file LEV01-10.TXT!\n", EACCES),
+       Target::kept,
+       {"LEV01-10.DRW", "LEV01-10.TXT", "LEVEL02.LEV"}},
       {"target of another user", p, target_of_another_user, k8,
        formatted("Error %d opening file LEVEL02.LEV for write!\n", EACCES), Target::kept, kPrandoFolder},
       {"rename refused", p, rename_refused, k8,
