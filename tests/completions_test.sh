@@ -24,6 +24,13 @@ for tool in prando toskaren; do
   [ "$shown" = "complete -F _$tool $tool" ] || fail "complete -p $tool says: $shown"
 done
 
+# zsh_offered FOLDER LINE: what an interactive zsh offers on a TAB after
+# LINE in FOLDER, through the completion functions of the folder, quoted as
+# the shell reads it back, sorted, on one line.
+zsh_offered() {
+  (cd "$1" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "$2" | paste -sd " ")
+}
+
 # The zsh completions parse, where zsh is installed.
 if command -v zsh >/dev/null; then
   for file in _prando _toskaren _level_tools_names; do
@@ -87,8 +94,7 @@ ROWS
 # on a TAB, through the completion functions of the folder.
 if command -v zsh >/dev/null; then
   while IFS='|' read -r want words; do
-    got=$(cd "$scratch" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "$words" |
-      paste -sd " ")
+    got=$(zsh_offered "$scratch" "$words")
     [ "$got" = "$want" ] || fail "zsh: ${words}<TAB> offers '$got', not '$want'"
   done <<'ROWS'
 --check|prando --ch
@@ -117,8 +123,7 @@ while IFS='|' read -r want words; do
   got=$(offered prando "${typed[@]}")
   [ "$got" = "$want" ] || fail "prando ${words}<TAB> in the sample offers '$got', not '$want'"
   if command -v zsh >/dev/null; then
-    got=$(cd "$folder" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "prando $words" |
-      paste -sd " ")
+    got=$(zsh_offered "$folder" "prando $words")
     [ "$got" = "$want" ] || fail "zsh: prando ${words}<TAB> in the sample offers '$got', not '$want'"
   fi
 done <<'ROWS'
@@ -157,8 +162,7 @@ X:Y|toskaren|OUT.INC X
 ROWS
 if command -v zsh >/dev/null; then
   while IFS='|' read -r want words; do
-    got=$(cd "$folder" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "$words" |
-      paste -sd " ")
+    got=$(zsh_offered "$folder" "$words")
     [ "$got" = "$want" ] || fail "zsh: ${words}<TAB> among the names offers '$got', not '$want'"
   done <<'ROWS'
 lv\ cost lv\$\(id\)|prando PACK.TXT lv

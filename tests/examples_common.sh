@@ -51,3 +51,25 @@ same_names_as_by_hand() {
     cmp -s "$file" "$scratch/by-hand-names/$file" || fail "$1: $file differs from the tools run by hand"
   done
 }
+
+# names_then_case BUILDER REDRAW RESTS: a build by BUILDER (run_BUILDER,
+# its output in $scratch/BUILDER.out) takes up LEV21-30.TXT, an export with
+# no drawing whose labels make and ninja read specially, and then rests
+# (RESTS WHAT checks it). Then LEVEL02.LEV is renamed level02.lev and its
+# drawing saved again (REDRAW FILE): the build rewrites level02.lev, the
+# level file as it stands, and lists it so, so it rests again. Ends with
+# the level file renamed back, not yet built.
+names_then_case() {
+  local builder=$1 redraw=$2 rests=$3
+  relabelled LEV01-10.TXT "${names[@]}" >LEV21-30.TXT
+  "run_$builder" || fail "the $builder after adding LEV21-30.TXT failed: $(cat "$scratch/$builder.out")"
+  same_names_as_by_hand "the $builder after adding LEV21-30.TXT"
+  "$rests" "the $builder after adding LEV21-30.TXT"
+  mv LEVEL02.LEV level02.lev
+  "$redraw" LEV01-10.DRW
+  "run_$builder" || fail "the $builder after renaming LEVEL02.LEV failed: $(cat "$scratch/$builder.out")"
+  cmp -s level02.lev "$scratch/by-hand/LEVEL02.LEV" || fail "level02.lev is not the level file made by hand"
+  [ ! -e LEVEL02.LEV ] || fail "the $builder wrote LEVEL02.LEV beside level02.lev"
+  "$rests" "the $builder after renaming LEVEL02.LEV"
+  mv level02.lev LEVEL02.LEV
+}

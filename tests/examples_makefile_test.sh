@@ -115,21 +115,10 @@ for file in LEVEL03.LEV LEVELS.INC; do
   same_as_by_hand "the make after removing $file"
 done
 
-# Labels that make reads specially, in an export with no drawing: the
-# build takes them up, and make, make -q and make -n then rest.
-relabelled LEV01-10.TXT "${names[@]}" >LEV21-30.TXT
-run_make || fail "the make after adding LEV21-30.TXT failed: $(cat "$scratch/make.out")"
-same_names_as_by_hand "the make after adding LEV21-30.TXT"
-nothing_to_do "the make after adding LEV21-30.TXT"
-# A level file renamed in another case is the one rewritten, and listed as
-# it stands: the build rests.
-mv LEVEL02.LEV level02.lev
-touch LEV01-10.DRW
-run_make || fail "the make after renaming LEVEL02.LEV failed: $(cat "$scratch/make.out")"
-cmp -s level02.lev "$scratch/by-hand/LEVEL02.LEV" || fail "level02.lev is not the level file made by hand"
-[ ! -e LEVEL02.LEV ] || fail "the make wrote LEVEL02.LEV beside level02.lev"
-nothing_to_do "the make after renaming LEVEL02.LEV"
-mv level02.lev LEVEL02.LEV
+# Labels that make reads specially, in an export with no drawing, and a
+# level file renamed in another case: make, make -q and make -n rest after
+# each.
+names_then_case make touch nothing_to_do
 run_make || fail "the make after renaming level02.lev back failed: $(cat "$scratch/make.out")"
 # A label that no dependency file carries stops the build with an error, on
 # every make, and never loops.

@@ -112,21 +112,9 @@ run_ninja || fail "the ninja after removing LEV21-30.DRW failed: $(cat "$scratch
 same_as_by_hand "the ninja after removing LEV21-30.DRW" by-hand
 no_work "the ninja after removing LEV21-30.DRW"
 
-# Labels that ninja and make read specially, in an export with no drawing:
-# built, then no work to do.
-relabelled LEV01-10.TXT "${names[@]}" >LEV21-30.TXT
-run_ninja || fail "the ninja after adding LEV21-30.TXT failed: $(cat "$scratch/ninja.out")"
-same_names_as_by_hand "the ninja after adding LEV21-30.TXT"
-no_work "the ninja after adding LEV21-30.TXT"
-# A level file renamed in another case is the one rewritten, and listed as
-# it stands: then no work to do.
-mv LEVEL02.LEV level02.lev
-redraw LEV01-10.DRW
-run_ninja || fail "the ninja after renaming LEVEL02.LEV failed: $(cat "$scratch/ninja.out")"
-cmp -s level02.lev "$scratch/by-hand/LEVEL02.LEV" || fail "level02.lev is not the level file made by hand"
-[ ! -e LEVEL02.LEV ] || fail "the ninja wrote LEVEL02.LEV beside level02.lev"
-no_work "the ninja after renaming LEVEL02.LEV"
-mv level02.lev LEVEL02.LEV
+# Labels that ninja and make read specially, in an export with no drawing,
+# and a level file renamed in another case: no work to do after each.
+names_then_case ninja redraw no_work
 # Labels that build.ninja or a dependency file cannot carry stop the build
 # with an error that says why, on every ninja.
 for label in 'lv*cost' 'lv|cost'; do
