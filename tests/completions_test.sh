@@ -57,17 +57,27 @@ offered() {
     - "$completions/$tool" "$tool" "$@")
 }
 
+# check_offers [WHERE]: for each row on standard input, WANT|TOOL|WORDS,
+# that the completion of TOOL offers WANT after WORDS are typed, the last
+# one being completed (an empty one after a trailing blank); WHERE, in the
+# failure's words, says in what folder.
+check_offers() {
+  local want tool words got
+  local -a typed
+  while IFS='|' read -r want tool words; do
+    read -ra typed <<<"$words"
+    [[ -z $words || $words == *' ' ]] && typed+=("")
+    got=$(offered "$tool" "${typed[@]}")
+    [ "$got" = "$want" ] || fail "$tool ${words}<TAB>${1:+ $1} offers '$got', not '$want'"
+  done
+}
+
 mkdir "$scratch/sub"
 touch "$scratch"/{LEV01-10.TXT,lev11-20.txt,notes.dat,LEVEL02.LEV,level05.lev,MAIN.INC,old.inc,dep.d,levels.svg}
 
 # Each row: what is offered, the tool, then the words typed, the last one
 # being completed.
-while IFS='|' read -r want tool words; do
-  read -ra typed <<<"$words"
-  [[ -z $words || $words == *' ' ]] && typed+=("")
-  got=$(offered "$tool" "${typed[@]}")
-  [ "$got" = "$want" ] || fail "$tool ${words}<TAB> offers '$got', not '$want'"
-done <<'ROWS'
+check_offers <<'ROWS'
 --check|prando|--ch
 --dry-run|prando|-n --dr
 -M -MP -MQ -MT|prando|-M
@@ -146,12 +156,7 @@ relabelled "$(dirname "$0")/../examples/LEV01-10.TXT" 'a$(>PW)' 'lv$(id)' 'lv co
 touch "$folder/sp ace.TXT" "$folder/new"$'\n'"line.TXT" "$folder/co:lon/LEV01-10.TXT" "$folder/X:Y.LEV"
 listing() { (cd "$folder" && find . | LC_ALL=C sort); }
 before=$(listing)
-while IFS='|' read -r want tool words; do
-  read -ra typed <<<"$words"
-  [[ -z $words || $words == *' ' ]] && typed+=("")
-  got=$(offered "$tool" "${typed[@]}")
-  [ "$got" = "$want" ] || fail "$tool ${words}<TAB> among the names offers '$got', not '$want'"
-done <<'ROWS'
+check_offers "among the names" <<'ROWS'
 PACK.TXT a\$\(\>pw\) co:lon/ lv\ cost lv\$\(id\) sp\ ace.TXT|prando|
 lv\ cost lv\$\(id\)|prando|PACK.TXT lv
 lv\$\(id\)|prando|PACK.TXT lv\$
