@@ -31,6 +31,17 @@ zsh_offered() {
   (cd "$1" && LC_ALL=C timeout 30 zsh -f "$support/zsh_offers.zsh" "$completions" "$2" | paste -sd " ")
 }
 
+# check_zsh_offers FOLDER [WHERE]: for each row on standard input,
+# WANT|LINE, that zsh offers WANT on a TAB after LINE in FOLDER; WHERE, in
+# the failure's words, says in what folder.
+check_zsh_offers() {
+  local want words got
+  while IFS='|' read -r want words; do
+    got=$(zsh_offered "$1" "$words")
+    [ "$got" = "$want" ] || fail "zsh: ${words}<TAB>${2:+ $2} offers '$got', not '$want'"
+  done
+}
+
 # The zsh completions parse, where zsh is installed.
 if command -v zsh >/dev/null; then
   for file in _prando _toskaren _level_tools_names; do
@@ -103,10 +114,7 @@ ROWS
 # The same for zsh, where it is installed: what an interactive zsh offers
 # on a TAB, through the completion functions of the folder.
 if command -v zsh >/dev/null; then
-  while IFS='|' read -r want words; do
-    got=$(zsh_offered "$scratch" "$words")
-    [ "$got" = "$want" ] || fail "zsh: ${words}<TAB> offers '$got', not '$want'"
-  done <<'ROWS'
+  check_zsh_offers "$scratch" <<'ROWS'
 --check|prando --ch
 --unmatched|prando --un
 --show --svg|prando --s
@@ -166,10 +174,7 @@ lon/LEV01-10.TXT|prando|-e co:lon/L
 X:Y|toskaren|OUT.INC X
 ROWS
 if command -v zsh >/dev/null; then
-  while IFS='|' read -r want words; do
-    got=$(zsh_offered "$folder" "$words")
-    [ "$got" = "$want" ] || fail "zsh: ${words}<TAB> among the names offers '$got', not '$want'"
-  done <<'ROWS'
+  check_zsh_offers "$folder" "among the names" <<'ROWS'
 lv\ cost lv\$\(id\)|prando PACK.TXT lv
 a\$\(\>pw\)|prando PACK.TXT a
 X:Y|toskaren OUT.INC X
